@@ -1,0 +1,23 @@
+# The two set-up commands: `make run` runs the demo, `make test` runs every
+# test. Both install what is missing, configure, build and make the data first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test bench
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD)/data && ../bin/mode13
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

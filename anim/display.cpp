@@ -1,0 +1,43 @@
+#include "anim/display.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+uint8_t* back_buffer = nullptr;
+uint8_t* canvas = nullptr;
+
+void display_open() {
+  back_buffer = static_cast<uint8_t*>(platform_alloc(kBackBufferBytes));
+  canvas = static_cast<uint8_t*>(platform_alloc(kCanvasBytes));
+  if (back_buffer == nullptr || canvas == nullptr) platform_fatal("memory allocation failed !!!\n");
+  // The blocks are never cleared again; zero is the content a first partial
+  // frame shows through, and keeps every run of the demo the same.
+  std::memset(back_buffer, 0, kBackBufferBytes);
+  std::memset(canvas, 0, kCanvasBytes);
+  set_video_mode(kModeGraphics);
+}
+
+void display_close() {
+  platform_free(back_buffer);
+  back_buffer = nullptr;
+  platform_free(canvas);
+  canvas = nullptr;
+  set_video_mode(kModeText);
+}
+
+void set_video_mode(uint8_t mode) { platform_set_video_mode(mode); }
+
+void set_palette_range(const uint8_t* triplets, int16_t first, int16_t last) {
+  platform_port_write(kPortDacWriteIndex, static_cast<uint8_t>(first));
+  for (int i = first; i <= last; i++) {
+    const uint8_t* t = triplets + 3 * (i - first);
+    platform_port_write(kPortDacData, t[0]);
+    platform_port_write(kPortDacData, t[1]);
+    platform_port_write(kPortDacData, t[2]);
+  }
+}
+
+void compose_base() { std::memcpy(back_buffer, canvas, kCanvasBytes); }
+
+void present_frame() { platform_screen_copy(back_buffer); }

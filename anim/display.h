@@ -1,0 +1,38 @@
+// The two frame buffers, the graphics mode and the palette.
+#pragma once
+#include <cstdint>
+
+constexpr int kBackBufferBytes = 65000;  // picture, then 1000 bytes never shown
+constexpr int kCanvasBytes = 64000;
+
+// The only state shared across modules: both exist from display_open to
+// display_close. back_buffer's first 64000 bytes are the picture of the pass;
+// within stage 1 it also holds the payload of the FLI frame being decoded.
+// canvas is the animation image, written only by the FLI player.
+extern uint8_t* back_buffer;
+extern uint8_t* canvas;
+
+// Allocates both buffers (the second is tried even when the first failed) and
+// enters mode 13h. If either allocation failed, prints the memory message and
+// ends the process before the graphics mode is entered. Both blocks start
+// filled with 0, so a first frame that changes only part of the image shows
+// black around it.
+void display_open();
+
+// Frees both buffers and returns to the 80 x 25 text mode.
+void display_close();
+
+// BIOS video service 00h with the mode number (13h or 3).
+void set_video_mode(uint8_t mode);
+
+// Loads palette entries first..last (inclusive, compared as signed 16-bit
+// values; none when last < first) from 3 bytes each, red, green, blue, as
+// they stand. The hardware index is 8 bits and advances after every triplet,
+// so a range past 255 continues at entry 0.
+void set_palette_range(const uint8_t* triplets, int16_t first, int16_t last);
+
+// Copies canvas over the first 64000 bytes of back_buffer.
+void compose_base();
+
+// Copies the first 64000 bytes of back_buffer to the screen.
+void present_frame();

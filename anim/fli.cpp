@@ -1,0 +1,242 @@
+#include "anim/fli.h"
+
+#include <cstring>
+
+#include "anim/bytereader.h"
+#include "anim/display.h"
+
+namespace {
+
+FliPlayer player{};
+
+// Writes a run of one value, or a copy of literal bytes, at canvas offset
+// `at`, dropping whatever would fall past the end of the image. Runs may pass
+// a row's end and continue on the next row; only the image's end is a limit.
+void fill_clipped(uint8_t* dst, size_t at, uint8_t value, size_t n) {
+  if (at >= static_cast<size_t>(kCanvasBytes)) return;
+  if (n > kCanvasBytes - at) n = kCanvasBytes - at;
+  std::memset(dst + at, value, n);
+}
+
+void copy_clipped(uint8_t* dst, size_t at, const uint8_t* src, size_t n) {
+  if (at >= static_cast<size_t>(kCanvasBytes)) return;
+  if (n > kCanvasBytes - at) n = kCanvasBytes - at;
+  std::memcpy(dst + at, src, n);
+}
+
+bool same_name(const char* name) {
+  return std::strncmp(name, player.held_name, sizeof player.held_name) == 0;
+}
+
+// A frame that could not be read: leave canvas and palette alone, let its
+// time pass as for any frame, and start the loop over at the next due frame.
+void frame_unreadable() {
+  player.last_frame_time = platform_clock();
+  player.rewind_due = true;
+}
+
+}  // namespace
+
+const FliPlayer& fli_player() { return player; }
+
+void fli_reset() {
+  if (player.is_open) platform_file_close(player.handle);
+  std::memset(&player, 0, sizeof player);
+}
+
+FliHeader fli_parse_header(const uint8_t* bytes, size_t n) {
+  ByteReader r = byte_reader(bytes, n);
+  FliHeader h{};
+  h.size = br_u32(r);
+  h.magic = br_u16(r);
+  h.frames = br_u16(r);
+  h.width = br_u16(r);
+  h.height = br_u16(r);
+  h.depth = br_u16(r);
+  h.flags = br_u16(r);
+  h.speed = br_u16(r);
+  return h;
+}
+
+uint32_t fli_delay_ms(uint16_t speed) { return static_cast<uint32_t>(speed) * 1000u / 70u; }
+
+void fli_step(const char* name) {
+  if (!player.is_open || !same_name(name)) {
+    if (player.is_open) fli_close();
+    fli_open(name);
+    std::strncpy(player.held_name, name, sizeof player.held_name - 1);
+    player.is_open = true;
+    player.frame_counter = 0;
+    player.rewind_due = false;
+    player.frame_delay_ms = fli_delay_ms(player.header.speed);
+    fli_next_frame();
+    return;
+  }
+  ClockTime now = platform_clock();
+  uint32_t diff = (now.seconds - player.last_frame_time.seconds) * 1000u + now.milliseconds -
+                  player.last_frame_time.milliseconds;
+  int32_t elapsed = static_cast<int32_t>(diff);
+  if (elapsed < 0 || static_cast<uint32_t>(elapsed) <= player.frame_delay_ms) return;
+  if (player.frame_counter > player.header.frames || player.rewind_due) fli_rewind();
+  fli_next_frame();
+}
+
+void fli_open(const char* name) {
+  int handle = -1;
+  if (std::strlen(name) <= static_cast<size_t>(kFliNameMax)) handle = platform_file_open(name);
+  if (handle < 0) platform_fatal("File open error\n");
+  player.handle = handle;
+  uint8_t bytes[kFliHeaderBytes];
+  size_t got = platform_file_read(handle, bytes, sizeof bytes);
+  player.header = fli_parse_header(bytes, got);
+}
+
+void fli_close() { platform_file_close(player.handle); }
+
+void fli_next_frame() {
+  uint8_t head[kFliFrameHeaderBytes];
+  if (platform_file_read(player.handle, head, sizeof head) != sizeof head) return frame_unreadable();
+  ByteReader r = byte_reader(head, sizeof head);
+  uint32_t size = br_u32(r);
+  br_u16(r);  // the frame magic is not examined
+  int16_t chunks = static_cast<int16_t>(br_u16(r));
+  // A size below the header's own cannot say where the next frame begins.
+  if (size < kFliFrameHeaderBytes) return frame_unreadable();
+  uint32_t payload = size - kFliFrameHeaderBytes;
+  if (payload > static_cast<uint32_t>(kBackBufferBytes)) {
+    // Too large for the frame buffer: passed over whole, so that the frames
+    // after it keep their places; nothing of it is decoded.
+    if (!platform_file_seek_forward(player.handle, payload)) return frame_unreadable();
+  } else {
+    if (platform_file_read(player.handle, back_buffer, payload) != payload) return frame_unreadable();
+    decode_frame_payload(back_buffer, payload, chunks);
+  }
+  player.last_frame_time = platform_clock();
+  player.frame_counter++;
+}
+
+void fli_rewind() {
+  player.rewind_due = false;
+  player.frame_counter = 1;
+  uint8_t head[kFliFrameHeaderBytes];
+  if (!platform_file_seek_set(player.handle, kFliHeaderBytes) ||
+      platform_file_read(player.handle, head, sizeof head) != sizeof head) {
+    return;  // the next read fails in turn and asks for another rewind
+  }
+  ByteReader r = byte_reader(head, sizeof head);
+  uint32_t size = br_u32(r);
+  if (size < kFliFrameHeaderBytes) return;
+  platform_file_seek_forward(player.handle, size - kFliFrameHeaderBytes);
+}
+
+void decode_frame_payload(const uint8_t* payload, size_t n, int16_t chunks) {
+  ByteReader r = byte_reader(payload, n);
+  for (int16_t index = 0; index < chunks; index++) {
+    if (br_left(r) < kFliChunkHeaderBytes) return;
+    uint32_t size = br_u32(r);
+    uint16_t type = br_u16(r);
+    // A chunk shorter than its own header gives no way on to the next one.
+    if (size < kFliChunkHeaderBytes) return;
+    size_t len = size - kFliChunkHeaderBytes;
+    const uint8_t* data = br_take(r, len);  // a chunk past the frame is cut at its end
+    switch (type) {
+      case kFliColor:
+        decode_color(data, len);
+        break;
+      case kFliLc:
+        decode_lc(data, len, canvas);
+        break;
+      case kFliBlack:
+        std::memset(canvas, 0, kCanvasBytes);
+        break;
+      case kFliBrun:
+        decode_brun(data, len, canvas, kScreenHeight);
+        break;
+      case kFliCopy:
+        // Only the pixels the chunk really carries; a short chunk leaves the
+        // rest of the image as it was.
+        std::memcpy(canvas, data, len < static_cast<size_t>(kCanvasBytes) ? len : kCanvasBytes);
+        break;
+      default:
+        break;  // other chunk types are passed over by their size
+    }
+  }
+}
+
+void decode_color(const uint8_t* src, size_t n) {
+  ByteReader r = byte_reader(src, n);
+  int16_t packets = static_cast<int16_t>(br_u16(r));
+  uint16_t index = 0;
+  for (int16_t p = 0; p < packets; p++) {
+    uint8_t skip = br_u8(r);
+    uint8_t count = br_u8(r);
+    if (r.overrun) return;
+    index = static_cast<uint16_t>(index + skip);
+    size_t entries = count != 0 ? count : 256;
+    size_t bytes = entries * 3;
+    const uint8_t* triplets = br_take(r, bytes);
+    entries = bytes / 3;  // a packet cut short loads only its whole triplets
+    if (entries > 0) {
+      int first = count != 0 ? index : 0;
+      set_palette_range(triplets, static_cast<int16_t>(first),
+                        static_cast<int16_t>(first + static_cast<int>(entries) - 1));
+    }
+    if (r.overrun) return;
+    index = static_cast<uint16_t>(index + count);
+  }
+}
+
+void decode_brun(const uint8_t* src, size_t n, uint8_t* dst, uint16_t lines) {
+  ByteReader r = byte_reader(src, n);
+  size_t line_start = 0;
+  for (uint32_t line = 0; line < lines; line++) {
+    size_t out = line_start;
+    uint8_t packets = br_u8(r);
+    for (int p = 0; p < packets; p++) {
+      int8_t c = br_s8(r);
+      if (c >= 0) {
+        uint8_t v = br_u8(r);
+        if (r.overrun) return;
+        fill_clipped(dst, out, v, static_cast<size_t>(c));
+        out += static_cast<size_t>(c);
+      } else {
+        size_t k = static_cast<size_t>(-c);
+        const uint8_t* lit = br_take(r, k);
+        copy_clipped(dst, out, lit, k);
+        out += k;
+      }
+      if (r.overrun) return;
+    }
+    if (r.overrun) return;
+    line_start += kScreenWidth;
+  }
+}
+
+void decode_lc(const uint8_t* src, size_t n, uint8_t* dst) {
+  ByteReader r = byte_reader(src, n);
+  uint16_t first_line = br_u16(r);
+  uint16_t line_count = br_u16(r);
+  // Lines below the last row are not drawn (the band is clipped at row 199).
+  size_t line_start = static_cast<size_t>(first_line) * kScreenWidth;
+  for (uint32_t line = 0; line < line_count && !r.overrun; line++) {
+    if (line_start >= static_cast<size_t>(kCanvasBytes)) return;
+    size_t out = line_start;
+    uint8_t packets = br_u8(r);
+    for (int p = 0; p < packets && !r.overrun; p++) {
+      out += br_u8(r);
+      int8_t c = br_s8(r);
+      if (c >= 0) {
+        size_t k = static_cast<size_t>(c);
+        const uint8_t* lit = br_take(r, k);
+        copy_clipped(dst, out, lit, k);
+        out += k;
+      } else {
+        uint8_t v = br_u8(r);
+        if (r.overrun) return;
+        fill_clipped(dst, out, v, static_cast<size_t>(-c));
+        out += static_cast<size_t>(-c);
+      }
+    }
+    line_start += kScreenWidth;
+  }
+}

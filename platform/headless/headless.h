@@ -1,0 +1,44 @@
+// The headless host: the emulated PC without a window, for tests, recording
+// (`mode13-record`) and decoding (`fli decode`). Passes count from 0. A key
+// byte scripted for pass P enters the key queue at the start of pass P, and
+// the virtual clock reads floor(P * ms_per_pass) milliseconds all through
+// pass P. Every presented picture is captured with the DAC of that moment.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct CapturedPicture {
+  uint8_t pixels[kScreenBytes];
+  uint8_t dac[256 * 3];  // 6-bit components as the DAC held them
+};
+
+// Back to power-on: adapter reset, pass 0, clock 0, no script, no captures,
+// no allocation failures; ms_per_pass sets the virtual clock's rate.
+void headless_reset(double ms_per_pass);
+
+// Queues a key byte to enter the keyboard at the start of the given pass.
+void headless_script_key(uint32_t pass, uint8_t byte);
+
+// Starts pass P: sets the clock for it and feeds the bytes scripted for it.
+void headless_begin_pass(uint32_t pass);
+
+// Sets the virtual clock directly, in milliseconds.
+void headless_set_clock_ms(uint64_t ms);
+
+// Makes allocation number n (counting from 1 after reset) fail; 0 for none.
+// Each allocation attempt is also counted, successful or not.
+void headless_fail_allocation(int n, int m = 0);
+int headless_allocation_attempts();
+
+// Whether captures are kept; off after reset.
+void headless_keep_captures(bool keep);
+// The pictures captured so far, oldest first; take_captures empties the list.
+const std::vector<CapturedPicture>& headless_captures();
+std::vector<CapturedPicture> headless_take_captures();
+
+// How often each operation happened since reset, for tests.
+int headless_present_count();
+int headless_mode_set_count();

@@ -1,0 +1,65 @@
+// The only door from the demo to the machine: the VGA adapter, the keyboard,
+// the clock, files, memory and the process exit. On the DOS PC each of these
+// was a BIOS or DOS service or a port; here every host program links exactly
+// one implementation of them (platform/sdl or platform/headless) over the
+// emulated adapter state of platform/vga.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+
+constexpr uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
+constexpr uint8_t kModeText = 0x03;      // 80 x 25 colour text
+
+constexpr uint16_t kPortDacWriteIndex = 0x3C8;
+constexpr uint16_t kPortDacData = 0x3C9;
+
+// A reading of the clock; only differences between two readings mean anything.
+struct ClockTime {
+  uint32_t seconds;
+  uint16_t milliseconds;  // 0 to 999
+};
+
+// BIOS video service 00h. Mode 13h clears the screen to index 0 and loads the
+// default palette; mode 3 takes the graphics away. The outcome is not reported.
+void platform_set_video_mode(uint8_t mode);
+
+// One byte out to an adapter port. 3C8h selects the DAC entry for the next
+// component writes; 3C9h writes one component (low 6 bits count), and after
+// red, green and blue the entry advances, 255 being followed by 0. A palette
+// change shows at once, also on the picture already on the screen.
+void platform_port_write(uint16_t port, uint8_t value);
+
+// Copies 64000 bytes into the screen memory; what is written shows at once.
+void platform_screen_copy(const uint8_t* pixels);
+
+// True when at least one key byte can be read without waiting.
+bool platform_key_test();
+// The next key byte, without echo. Only called after platform_key_test said
+// yes. Keys without a character code give 0, then their PC scan code.
+uint8_t platform_key_read();
+
+// The current time in whole seconds and milliseconds.
+ClockTime platform_clock();
+
+// A heap block of n bytes with unspecified content, or nullptr.
+void* platform_alloc(size_t n);
+void platform_free(void* block);
+
+// Files, opened by name for reading in binary mode. open gives -1 on failure.
+// read gives the number of bytes actually delivered (0 at the end or on error).
+// seek_set and seek_forward report whether the position could be set.
+int platform_file_open(const char* name);
+size_t platform_file_read(int handle, void* buffer, size_t n);
+bool platform_file_seek_set(int handle, uint32_t offset);
+bool platform_file_seek_forward(int handle, uint32_t offset);
+void platform_file_close(int handle);
+
+// Writes the text to standard output as it stands (never as a format), then
+// ends the process. A failure exits with status 1 so callers can see it.
+[[noreturn]] void platform_fatal(const char* text);
+// The same with two pieces, for messages built around a name.
+[[noreturn]] void platform_fatal2(const char* first, const char* second);

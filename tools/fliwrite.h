@@ -1,0 +1,46 @@
+// The FLI writer: encoders for the chunk types the player decodes, and the
+// assembly of header, frames and ring frame. Pictures are 320 x 200 palette
+// indices; palettes are 256 entries of red, green, blue, 6-bit components.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// One picture of an animation with the palette it is shown in.
+struct FliImage {
+  uint8_t pixels[64000];
+  uint8_t palette[768];
+};
+
+// A chunk: 6-byte header (size, type) and the payload.
+Bytes fli_chunk(uint16_t type, const Bytes& payload);
+// A frame: 16-byte header (size, magic 0xF1FA, chunk count) and its chunks.
+Bytes fli_frame(const std::vector<Bytes>& chunks);
+// A file: 128-byte header (size, magic 0xAF11, frames, 320, 200, 8, speed)
+// and the frames as given, the last of which should be the ring frame; the
+// frames field counts all of them but the last.
+Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames);
+
+// FLI_COLOR payload taking prev to next: only changed entries, in packets
+// that skip unchanged runs. With prev null, the whole palette. Empty when
+// nothing changed.
+Bytes encode_color(const uint8_t* prev, const uint8_t* next);
+// FLI_BRUN payload of a whole picture.
+Bytes encode_brun(const uint8_t* pixels);
+// FLI_LC payload taking prev to next. Empty when nothing changed.
+Bytes encode_lc(const uint8_t* prev, const uint8_t* next);
+// FLI_COPY payload: the 64000 bytes.
+Bytes encode_copy(const uint8_t* pixels);
+
+// The frame that takes picture prev (null: none yet) to next, with the
+// smallest of the picture chunks and only the changed palette entries.
+// Throws std::runtime_error when its payload would exceed 65000 bytes.
+Bytes encode_frame(const FliImage* prev, const FliImage& next);
+
+// A whole animation: frame 1 carries the full palette and a BRUN (or COPY)
+// picture, every later frame only what changed, and the ring frame takes the
+// last picture back to the first. Throws std::runtime_error on a frame the
+// player could not hold.
+Bytes fli_encode(const std::vector<FliImage>& images, uint16_t speed);
