@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ std::string data_path(const std::string& file) { return std::string(MODE13_DATA_
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::string& input, const std::vector<std::string>& env) {
+  // A child that stops reading its input must not take the test down.
+  signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
   // The environment of the test, without a display unless one is asked for.
