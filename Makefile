@@ -21,3 +21,9 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The benchmarks (a pass against two full-image copies, the frame decoders,
+# the blitters), then `fli decode` against FFmpeg on the two animations.
+bench: build
+	$(BUILD)/bin/mode13_bench
+	bash bench/compare.sh --build $(BUILD)

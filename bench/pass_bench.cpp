@@ -1,0 +1,73 @@
+// A pass of the frame loop against its floor. Every pass copies two full
+// images (canvas to back buffer, back buffer to the screen); the rest of the
+// pass (the pacing test, the planes, the caption, the key test) should cost
+// less than those copies again.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "anim/display.h"
+#include "anim/fli.h"
+#include "bench/bench_support.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "run/run.h"
+
+namespace {
+
+// The floor: two plain block copies of 64000 bytes between three blocks
+// allocated as the display allocates its own.
+void BM_TwoCopies(benchmark::State& state) {
+  auto* from = static_cast<uint8_t*>(std::malloc(kCanvasBytes));
+  auto* middle = static_cast<uint8_t*>(std::malloc(kBackBufferBytes));
+  auto* screen = static_cast<uint8_t*>(std::malloc(kScreenBytes));
+  for (int i = 0; i < kCanvasBytes; i++) from[i] = static_cast<uint8_t>(i * 31);
+  std::memset(middle, 0, kBackBufferBytes);
+  std::memset(screen, 0, kScreenBytes);
+  for (auto _ : state) {
+    std::memcpy(middle, from, kCanvasBytes);
+    benchmark::ClobberMemory();
+    std::memcpy(screen, middle, kScreenBytes);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(screen[kScreenBytes - 1]);
+  state.SetBytesProcessed(state.iterations() * 2 * kCanvasBytes);
+  std::free(from);
+  std::free(middle);
+  std::free(screen);
+}
+BENCHMARK(BM_TwoCopies);
+
+// A whole pass on the headless host with the virtual clock held, so that no
+// frame falls due: fli_step's pacing test, compose_base, the scene,
+// present_frame and the key test.
+void BM_Pass(benchmark::State& state) {
+  std::string why;
+  if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
+  headless_set_clock_ms(0);
+  for (auto _ : state) {
+    bool go_on = run_pass();
+    benchmark::DoNotOptimize(go_on);
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * kCanvasBytes);
+}
+BENCHMARK(BM_Pass);
+
+// A pass in which a frame is due every time: the above plus reading and
+// decoding one frame of orbit.fli, looping through the whole animation.
+void BM_PassWithFrame(benchmark::State& state) {
+  std::string why;
+  if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
+  uint64_t clock_ms = 0;
+  for (auto _ : state) {
+    clock_ms += fli_player().frame_delay_ms + 1;
+    headless_set_clock_ms(clock_ms);
+    bool go_on = run_pass();
+    benchmark::DoNotOptimize(go_on);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PassWithFrame);
+
+}  // namespace
