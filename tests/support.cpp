@@ -15,6 +15,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "anim/display.h"
+#include "anim/fli.h"
+#include "platform/headless/headless.h"
+#include "platform/vga.h"
+
 extern char** environ;
 
 std::string make_temp_dir(const std::string& tag) {
@@ -129,4 +134,30 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return result;
+}
+
+std::vector<PlayedFrame> play_fli(const std::string& path, int count) {
+  fli_reset();
+  headless_reset(10);
+  display_open();
+  std::vector<PlayedFrame> out;
+  uint64_t clock = 0;
+  for (int i = 0; i < count; i++) {
+    headless_set_clock_ms(clock);
+    fli_step(path.c_str());
+    out.push_back(PlayedFrame{std::vector<uint8_t>(canvas, canvas + kCanvasBytes),
+                              std::vector<uint8_t>(vga_state().dac, vga_state().dac + 768)});
+    clock += fli_player().frame_delay_ms + 1;
+  }
+  fli_reset();
+  display_close();
+  return out;
+}
+
+std::vector<std::string> split_records(const std::string& stream) {
+  constexpr size_t kRecord = 64000 + 1024;
+  std::vector<std::string> out;
+  for (size_t at = 0; at + kRecord <= stream.size(); at += kRecord) out.push_back(stream.substr(at, kRecord));
+  if (stream.size() % kRecord != 0) out.push_back(stream.substr(stream.size() - stream.size() % kRecord));
+  return out;
 }

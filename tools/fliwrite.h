@@ -18,9 +18,13 @@ struct FliImage {
 Bytes fli_chunk(uint16_t type, const Bytes& payload);
 // A frame: 16-byte header (size, magic 0xF1FA, chunk count) and its chunks.
 Bytes fli_frame(const std::vector<Bytes>& chunks);
+// Throws std::runtime_error when the frame's payload (all but its 16-byte
+// header) exceeds 65000 bytes, the player's frame buffer.
+void fli_check_frame(const Bytes& frame);
 // A file: 128-byte header (size, magic 0xAF11, frames, 320, 200, 8, speed)
 // and the frames as given, the last of which should be the ring frame; the
-// frames field counts all of them but the last.
+// frames field counts all of them but the last. Throws std::runtime_error on
+// a frame that fli_check_frame refuses, and on no frames at all.
 Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames);
 
 // FLI_COLOR payload taking prev to next: only changed entries, in packets
