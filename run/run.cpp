@@ -5,6 +5,7 @@
 #include "anim/display.h"
 #include "anim/fli.h"
 #include "platform/platform.h"
+#include "run/planes.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void run_startup() {
   run.last_key = 0;
   // The scene's assets are loaded here, before the display is opened, so that
   // a missing file's message shows on the text screen.
+  load_planes();
   display_open();
 }
 
@@ -36,6 +38,7 @@ bool run_pass() {
   fli_step(name.text);
   compose_base();
   // The scene is drawn here, over the animation.
+  draw_planes();
   present_frame();
   if (platform_key_test()) {
     run.last_key = platform_key_read();
