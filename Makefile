@@ -27,3 +27,17 @@ test: build
 bench: build
 	$(BUILD)/bin/mode13_bench
 	bash bench/compare.sh --build $(BUILD)
+
+# Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
+# seconds (a clang build in build-fuzz/) and prints executions and findings.
+# `make check-hardening` runs the test suite again under AddressSanitizer and
+# UBSan (build-asan/), valgrind on a recorded run, and each fuzz target for a
+# minute; any report fails it.
+SECONDS ?= 600
+.PHONY: fuzz check-hardening
+
+fuzz: build
+	bash fuzz/run.sh $(SECONDS)
+
+check-hardening: build
+	JOBS=$(JOBS) bash fuzz/hardening.sh

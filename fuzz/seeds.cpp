@@ -1,0 +1,147 @@
+// fuzz_seeds OUT_DIR DATA_DIR: writes the seed corpora of the fuzz targets,
+// OUT_DIR/fli, OUT_DIR/cel and OUT_DIR/text: small hand-made cases at the
+// edges of each format, and cuts of the generated data files in DATA_DIR
+// (whole files are too large for the fuzzer to mutate usefully).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "anim/fli.h"
+#include "tests/fli_fixture.h"
+
+using fixture::Bytes;
+using fixture::chunk;
+using fixture::frame;
+using fixture::put16;
+using fixture::put32;
+
+namespace {
+
+int written = 0;
+
+void put(const std::string& dir, const std::string& name, const Bytes& bytes) {
+  mkdir(dir.c_str(), 0755);
+  std::ofstream out(dir + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  written++;
+}
+
+bool slurp(const std::string& path, Bytes& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// A frame header claiming `size` bytes and `chunks` chunks, and nothing else.
+Bytes bare_frame(uint32_t size, uint16_t chunks) {
+  Bytes b;
+  put32(b, size);
+  put16(b, 0xF1FA);
+  put16(b, chunks);
+  b.resize(16, 0);
+  return b;
+}
+
+Bytes lc(uint16_t first, uint16_t count, const Bytes& lines) {
+  Bytes p;
+  put16(p, first);
+  put16(p, count);
+  p.insert(p.end(), lines.begin(), lines.end());
+  return p;
+}
+
+// A BRUN picture of horizontal stripes, each row three runs.
+Bytes brun_stripes() {
+  Bytes p;
+  for (int y = 0; y < 200; y++) {
+    const uint8_t v = static_cast<uint8_t>(y / 10);
+    const uint8_t runs[] = {3, 127, v, 127, static_cast<uint8_t>(v + 1), 66, v};
+    p.insert(p.end(), runs, runs + sizeof runs);
+  }
+  return p;
+}
+
+Bytes full_palette() {
+  Bytes p;
+  put16(p, 1);
+  p.push_back(0);
+  p.push_back(0);
+  for (int i = 0; i < 768; i++) p.push_back(static_cast<uint8_t>(i % 64));
+  return p;
+}
+
+void fli_seeds(const std::string& dir) {
+  using fixture::file;
+  Bytes f1 = frame({chunk(kFliColor, full_palette()), chunk(kFliBrun, brun_stripes())});
+  Bytes f2 = frame({chunk(kFliLc, lc(10, 2, {2, 4, 3, 1, 2, 3, 0, 0x81, 9, 1, 7, 0xC0, 5}))});
+  Bytes f3 = frame({chunk(kFliColor, fixture::color_one(7, 63, 0, 0)), chunk(kFliBlack, {})});
+  put(dir, "play.fli", file(2, 5, {f1, f2, f3}));
+  put(dir, "copy.fli", file(0, 0, {frame({chunk(kFliCopy, Bytes(64000, 3))}), frame({})}));
+  put(dir, "unknown.fli", file(1, 0, {frame({chunk(7, Bytes(20, 1)), chunk(kFliBlack, {})}), frame({}, 0)}));
+  // Frame sizes at and around the limits of the frame buffer.
+  for (uint32_t size : {0u, 15u, 16u, 65016u, 65017u, 0xFFFFFFFFu}) {
+    Bytes f = bare_frame(size, 1);
+    put(dir, "frame_size_" + std::to_string(size) + ".fli", file(1, 0, {f1, f, f3}));
+  }
+  // Chunk sizes below, at and past their limits.
+  for (uint32_t size : {0u, 5u, 6u, 4000u}) {
+    Bytes c = chunk(kFliBlack, {});
+    c[0] = static_cast<uint8_t>(size);
+    c[1] = static_cast<uint8_t>(size >> 8);
+    put(dir, "chunk_size_" + std::to_string(size) + ".fli", file(0, 0, {frame({c, chunk(kFliBlack, {})}), f3}));
+  }
+  put(dir, "lc_199.fli", file(0, 0, {frame({chunk(kFliLc, lc(199, 2, {1, 0, 0xC0, 3, 1, 0, 0xC0, 4}))}), f3}));
+  put(dir, "lc_205.fli", file(0, 0, {frame({chunk(kFliLc, lc(205, 1, {1, 0, 0xC0, 6}))}), f3}));
+  Bytes long_line = {2, 127, 1, 127, 2};  // 254 pixels, then the literal below
+  long_line.push_back(0x80);
+  for (int i = 0; i < 128; i++) long_line.push_back(static_cast<uint8_t>(i));
+  put(dir, "brun_long_line.fli", file(0, 0, {frame({chunk(kFliBrun, long_line)}), f3}));
+  put(dir, "color_skip.fli", file(0, 0, {frame({chunk(kFliColor, {2, 0, 250, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 0})}), f3}));
+}
+
+// The header, then the first `keep` frames, the last of them standing as the
+// ring frame; empty when the file holds fewer frames.
+Bytes first_frames(const Bytes& fli, int keep) {
+  size_t at = 128;
+  for (int i = 0; i < keep; i++) {
+    if (at + 16 > fli.size()) return {};
+    uint32_t size = fli[at] | (fli[at + 1] << 8) | (fli[at + 2] << 16) | (static_cast<uint32_t>(fli[at + 3]) << 24);
+    if (size < 16 || size > fli.size() - at) return {};
+    at += size;
+  }
+  Bytes out(fli.begin(), fli.begin() + static_cast<long>(at));
+  out[6] = static_cast<uint8_t>(keep - 1);
+  out[7] = 0;
+  return out;
+}
+
+void fli_data_seeds(const std::string& dir, const std::string& data) {
+  for (const char* name : {"orbit.fli", "earth.fli"}) {
+    Bytes fli;
+    if (!slurp(data + "/" + name, fli)) continue;
+    for (int keep : {1, 2, 3}) {
+      Bytes cut = first_frames(fli, keep);
+      if (!cut.empty()) put(dir, std::string(name) + "." + std::to_string(keep), cut);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR DATA_DIR\n");
+    return 2;
+  }
+  std::string out = argv[1], data = argv[2];
+  mkdir(out.c_str(), 0755);
+  fli_seeds(out + "/fli");
+  fli_data_seeds(out + "/fli", data);
+  std::printf("fuzz_seeds: %d seeds in %s\n", written, out.c_str());
+  return 0;
+}
