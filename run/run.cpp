@@ -4,7 +4,9 @@
 
 #include "anim/display.h"
 #include "anim/fli.h"
+#include "gfx/font.h"
 #include "platform/platform.h"
+#include "run/caption.h"
 #include "run/planes.h"
 
 namespace {
@@ -29,6 +31,7 @@ void run_startup() {
   run.last_key = 0;
   // The scene's assets are loaded here, before the display is opened, so that
   // a missing file's message shows on the text screen.
+  load_font("terra.dat");
   load_planes();
   display_open();
 }
@@ -39,6 +42,7 @@ bool run_pass() {
   compose_base();
   // The scene is drawn here, over the animation.
   draw_planes();
+  draw_caption(name.text);
   present_frame();
   if (platform_key_test()) {
     run.last_key = platform_key_read();

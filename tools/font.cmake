@@ -1,0 +1,16 @@
+# terra.dat: the caption's font, learnt from Unifont's glyphs (Debian package
+# unifont). The builder shares the demo's own syllable rules, so it links the
+# core and the headless host beneath it.
+set(MODE13_UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "Unifont's glyphs in hex form")
+add_executable(make_font ${CMAKE_CURRENT_SOURCE_DIR}/make_font.cpp)
+target_link_libraries(make_font PRIVATE mode13_core mode13_headless)
+add_custom_command(OUTPUT ${MODE13_DATA_DIR}/terra.dat
+  COMMAND make_font ${MODE13_UNIFONT_HEX} ${MODE13_DATA_DIR}/terra.dat
+  DEPENDS make_font ${MODE13_UNIFONT_HEX}
+  COMMENT "Learning terra.dat from Unifont"
+  VERBATIM)
+set_property(GLOBAL APPEND PROPERTY MODE13_DATA_FILES ${MODE13_DATA_DIR}/terra.dat)
+# The rule for the file lives in this folder; the data target of the top
+# folder can only wait for a target that owns it.
+add_custom_target(font_file DEPENDS ${MODE13_DATA_DIR}/terra.dat)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL add_dependencies data font_file)
