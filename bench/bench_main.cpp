@@ -1,6 +1,7 @@
-// Runs every benchmark, then sets the costs that have a target against their
-// floor measured in the same run: a pass against two full-image copies.
+// Runs every benchmark, then sets the pass and its parts against their floor
+// measured in the same run, two full-image copies; the pass has a target.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -12,6 +13,9 @@ namespace {
 // (the median when repetitions were asked for) for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so that a saved report reads plainly.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -39,13 +43,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> last_;
 };
 
+// One cost as a multiple of its floor, checked against the target if any.
 void print_ratio(const RatioReporter& reporter, const char* what, const char* name,
                  const char* floor_name, double target) {
   double t = reporter.time_of(name), floor = reporter.time_of(floor_name);
   if (t < 0 || floor <= 0) return;
   double ratio = t / floor;
-  std::printf("%-34s %6.2f x %s  (target at most %.2f: %s)\n", what, ratio, floor_name, target,
-              ratio <= target ? "met" : "NOT MET");
+  std::printf("%-34s %6.2f x %s", what, ratio, floor_name);
+  if (target > 0) std::printf("  (target at most %.2f: %s)", target, ratio <= target ? "met" : "NOT MET");
+  std::printf("\n");
 }
 
 }  // namespace
@@ -57,6 +63,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
+  print_ratio(reporter, "twelve planes", "BM_DrawPlanes", "BM_TwoCopies", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -163,6 +163,34 @@ TEST_F(AllocTest, TheCounterSeesNewMallocAndStdio) {
   EXPECT_GE(releases, 4);
 }
 
+// A frame due in every pass: both animations decoded through their rewinds,
+// with switches between them and a cursor key's two bytes. Each stint is
+// long enough for the longer animation to loop.
+TEST_F(AllocTest, PlayingAndSwitchingAllocateNothing) {
+  uint32_t longest = 0;
+  for (const char* name : {"orbit.fli", "earth.fli"}) {
+    std::string head = read_file(dir + "/" + name).substr(0, 128);
+    ASSERT_EQ(128u, head.size());
+    FliHeader h = fli_parse_header(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+    longest = std::max<uint32_t>(longest, h.frames);
+  }
+  uint32_t stint = longest + 10;
+  play(1000.0, 8 * stint, stint);
+  EXPECT_EQ(0, allocations) << "first seen in pass " << first_pass;
+  EXPECT_EQ(0, releases) << "first seen in pass " << first_pass;
+  EXPECT_GE(rewinds, 6);               // the loops were played through, not only begun
+  EXPECT_GT(earth_passes, 3 * stint);  // and both animations were played
+}
+
+// At the demo's own pace most passes decode nothing; the passes in between
+// allocate nothing either.
+TEST_F(AllocTest, PassesWithoutAFrameAllocateNothing) {
+  play(1000.0 / 70.0, 1500, 500);
+  EXPECT_EQ(0, allocations) << "first seen in pass " << first_pass;
+  EXPECT_EQ(0, releases) << "first seen in pass " << first_pass;
+  EXPECT_GT(earth_passes, 400);
+}
+
 // Unusual frames take other paths through the player: a black frame, a
 // whole copied picture, a chunk of an unknown type, and a file whose ring
 // frame is cut short, so that a read falls short and the loop starts over.

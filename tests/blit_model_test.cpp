@@ -1,0 +1,71 @@
+// The blitters copy and blend whole words at a time; these tests hold them to
+// the plain pixel-by-pixel rule over many random sprites and positions, so
+// that a word's tail, a mask's byte order or a clipped row cannot slip.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "anim/display.h"
+#include "gfx/cel.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The sprite rule one pixel at a time: pixel (c, r) goes to byte
+// (y + r) * 320 + x + c unless it is 0 or falls outside the 65000 bytes.
+void model_cel(Bytes& buffer, int x, int y, uint16_t width, uint16_t height, const Bytes& pixels) {
+  for (int r = 0; r < height; r++)
+    for (int c = 0; c < width; c++) {
+      long at = static_cast<long>(y + r) * 320 + x + c;
+      uint8_t v = pixels[static_cast<size_t>(r) * width + c];
+      if (v != 0 && at >= 0 && at < kBackBufferBytes) buffer[static_cast<size_t>(at)] = v;
+    }
+}
+
+class BlitModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless_reset(10);
+    display_open();
+  }
+  void TearDown() override { display_close(); }
+  // Puts noise under the next sprite and gives a copy of it.
+  Bytes noise() {
+    if (base.empty()) {
+      base.resize(kBackBufferBytes);
+      for (uint8_t& v : base) v = static_cast<uint8_t>(rng());
+    }
+    std::memcpy(back_buffer, base.data(), base.size());
+    return base;
+  }
+  std::mt19937 rng{20240613};
+  Bytes base;
+};
+
+TEST_F(BlitModel, SpritesMatchThePixelRuleAnywhereInTheBlock) {
+  for (int t = 0; t < 3000; t++) {
+    auto width = static_cast<uint16_t>(rng() % 70);
+    auto height = static_cast<uint16_t>(rng() % 40);
+    Bytes pixels(static_cast<size_t>(width) * height);
+    // Sparse, dense and solid sprites: the masks see every mix of holes.
+    unsigned density = rng() % 3;
+    for (uint8_t& v : pixels) v = rng() % 3 < density ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+    // Mostly on screen; now and then across the block's start or its end.
+    int x = static_cast<int>(rng() % 340) - 10;
+    int y = static_cast<int>(rng() % 240) - 20;
+    if (t % 7 == 0) y = 195 + static_cast<int>(rng() % 10);
+    Bytes expected = noise();
+    model_cel(expected, x, y, width, height, pixels);
+    CelImage image{width, height, pixels.empty() ? nullptr : pixels.data()};
+    draw_cel(static_cast<int16_t>(x), static_cast<int16_t>(y), image);
+    ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
+        << "sprite " << width << " x " << height << " at (" << x << ", " << y << ")";
+  }
+}
+
+}  // namespace
