@@ -161,3 +161,14 @@ std::vector<std::string> split_records(const std::string& stream) {
   if (stream.size() % kRecord != 0) out.push_back(stream.substr(stream.size() - stream.size() % kRecord));
   return out;
 }
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}

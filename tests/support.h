@@ -42,3 +42,6 @@ std::vector<PlayedFrame> play_fli(const std::string& path, int count);
 
 // Splits a stream of records (64000 index bytes + 1024 palette bytes each).
 std::vector<std::string> split_records(const std::string& stream);
+
+// The full path of a program found on PATH, or "" when there is none.
+std::string find_program(const std::string& name);

@@ -1,0 +1,142 @@
+// `mode13-record` and `fli decode --png` as a user runs them, checked
+// against FFmpeg reading back what they wrote (GIF, PNG) beside the raw
+// records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/headless/capture.h"
+#include "tests/support.h"
+#include "tools/fliwrite.h"
+
+namespace {
+
+std::string ffmpeg_path() {
+  std::string p = find_program("ffmpeg");
+  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
+  return p;
+}
+
+// Two short animations of our own beside the other data files of the build.
+std::string data_folder() {
+  std::string dir = make_temp_dir("record");
+  for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR)) {
+    std::string name = entry.path().filename().string();
+    if (name != "orbit.fli" && name != "earth.fli") copy_file(entry.path().string(), dir + "/" + name);
+  }
+  for (int file = 0; file < 2; file++) {
+    std::vector<FliImage> images(3);
+    for (int i = 0; i < 3; i++) {
+      for (int p = 0; p < 768; p++) images[i].palette[p] = static_cast<uint8_t>((p * (file + 3) + i * 11) % 64);
+      for (int p = 0; p < 64000; p++)
+        images[i].pixels[p] = static_cast<uint8_t>((p % 320 + i * 40) / 8 + (p / 320) / 20 + file * 100);
+    }
+    write_file(dir + (file == 0 ? "/orbit.fli" : "/earth.fli"), fli_encode(images, 2));
+  }
+  return dir;
+}
+
+// Pixels of a record stream as red, green, blue bytes, as FFmpeg gives a
+// GIF (its GIF decoder composes true-colour pictures, so indices may differ).
+std::string as_rgb(const std::string& records) {
+  std::string out;
+  for (const std::string& r : split_records(records)) {
+    if (r.size() != 65024) return out + "(partial record)";
+    for (int p = 0; p < 64000; p++) {
+      size_t e = 64000 + 4 * static_cast<uint8_t>(r[p]);
+      out += {r[e + 2], r[e + 1], r[e]};
+    }
+  }
+  return out;
+}
+
+const std::vector<std::string> kRun = {"--passes", "30", "--key", "12:32"};
+
+std::vector<std::string> record(const std::string& data, std::vector<std::string> out) {
+  std::vector<std::string> argv = {bin_path("mode13-record"), "--data", data};
+  argv.insert(argv.end(), kRun.begin(), kRun.end());
+  argv.insert(argv.end(), out.begin(), out.end());
+  return argv;
+}
+
+TEST(RecordCli, UsageErrorsExitTwoWithAUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-o"},
+      {"--passes", "many", "-o", "-"},
+      {"--passes", "-1", "-o", "-"},
+      {"--key", "5", "-o", "-"},
+      {"--key", "5:256", "-o", "-"},
+      {"--ms-per-pass", "-1", "-o", "-"},
+      {"-o", "-", "--png", "dir"},
+      {"--gif"},
+      {"--loud", "-o", "-"},
+  };
+  for (const auto& args : cases) {
+    std::vector<std::string> argv = {bin_path("mode13-record")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessResult r = run_process(argv, "");
+    std::string what = args.empty() ? "(none)" : args[0];
+    EXPECT_EQ(2, r.status) << what;
+    EXPECT_NE(std::string::npos, r.err.find("usage: mode13-record")) << what << ": " << r.err;
+    EXPECT_EQ("", r.out) << what;
+  }
+}
+
+TEST(RecordCli, GifShowsThePicturesOfTheRawRecords) {
+  std::string ffmpeg = ffmpeg_path();
+  ASSERT_FALSE(ffmpeg.empty());
+  std::string data = data_folder();
+  ProcessResult raw = run_process(record(data, {"-o", "-"}), "");
+  ASSERT_EQ(0, raw.status) << raw.err;
+  ASSERT_EQ(30u * 65024, raw.out.size());
+  ProcessResult gif = run_process(record(data, {"--gif", data + "/out.gif"}), "");
+  ASSERT_EQ(0, gif.status) << gif.err;
+  ProcessResult back = run_process({ffmpeg, "-v", "error", "-i", data + "/out.gif", "-fps_mode", "passthrough",
+                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                   "");
+  ASSERT_EQ(0, back.status) << back.err;
+  std::string want = as_rgb(raw.out);
+  ASSERT_EQ(want.size(), back.out.size());
+  for (size_t k = 0; k < 30; k++)
+    EXPECT_TRUE(want.compare(k * 192000, 192000, back.out, k * 192000, 192000) == 0) << "picture " << k + 1;
+}
+
+TEST(RecordCli, PngFolderHoldsNumberedPicturesOfTheRawRecords) {
+  std::string ffmpeg = ffmpeg_path();
+  ASSERT_FALSE(ffmpeg.empty());
+  std::string data = data_folder();
+  std::filesystem::create_directory(data + "/png");
+  ProcessResult raw = run_process(record(data, {"-o", "-"}), "");
+  ProcessResult png = run_process(record(data, {"--png", data + "/png"}), "");
+  ASSERT_EQ(0, raw.status) << raw.err;
+  ASSERT_EQ(0, png.status) << png.err;
+  for (int n = 1; n <= 30; n++) EXPECT_TRUE(std::filesystem::exists(png_name(data + "/png", n))) << n;
+  EXPECT_FALSE(std::filesystem::exists(png_name(data + "/png", 31)));
+  ProcessResult back = run_process(
+      {ffmpeg, "-v", "error", "-i", data + "/png/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+  ASSERT_EQ(0, back.status) << back.err;
+  EXPECT_TRUE(raw.out == back.out) << raw.out.size() << " bytes of records, " << back.out.size() << " from the PNGs";
+}
+
+TEST(RecordCli, FliDecodePngFolderHoldsTheSameFramesAsItsRecords) {
+  std::string ffmpeg = ffmpeg_path();
+  ASSERT_FALSE(ffmpeg.empty());
+  std::string data = data_folder();
+  std::string fli = data + "/earth.fli";
+  ProcessResult raw = run_process({bin_path("fli"), "decode", fli, "--count", "6", "-o", "-"}, "");
+  ProcessResult png = run_process({bin_path("fli"), "decode", fli, "--count", "6", "--png", data + "/frames"}, "");
+  ASSERT_EQ(0, raw.status) << raw.err;
+  ASSERT_EQ(0, png.status) << png.err;
+  EXPECT_TRUE(std::filesystem::exists(png_name(data + "/frames", 6)));
+  EXPECT_FALSE(std::filesystem::exists(png_name(data + "/frames", 7)));
+  ProcessResult back = run_process(
+      {ffmpeg, "-v", "error", "-i", data + "/frames/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+  ASSERT_EQ(0, back.status) << back.err;
+  ASSERT_EQ(6u * 65024, raw.out.size());
+  EXPECT_TRUE(raw.out == back.out);
+}
+
+}  // namespace

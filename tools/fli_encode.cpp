@@ -1,0 +1,111 @@
+// fli encode: indexed PNG pictures, one per frame, into an FLI animation.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/fli_tool.h"
+#include "tools/fliwrite.h"
+
+namespace {
+
+// Reads one indexed 320 x 200 PNG into image: its indices as they stand and
+// its palette with 8-bit components cut to the 6 bits of the DAC. Entries
+// the PNG's palette lacks are black.
+bool read_indexed_png(const std::string& path, FliImage& image, std::string& fault) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    fault = path + ": " + std::strerror(errno);
+    return false;
+  }
+  uint8_t sig[8];
+  if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    std::fclose(f);
+    fault = path + ": not a PNG file";
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    fault = path + ": out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    fault = path + ": damaged PNG data";
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  int type = png_get_color_type(png, info);
+  bool ok = true;
+  if (type != PNG_COLOR_TYPE_PALETTE) {
+    fault = path + ": not an indexed (palette) PNG";
+    ok = false;
+  } else if (width != 320 || height != 200) {
+    fault = path + ": " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, not 320 x 200";
+    ok = false;
+  }
+  if (ok) {
+    png_colorp colors = nullptr;
+    int entries = 0;
+    png_get_PLTE(png, info, &colors, &entries);
+    std::memset(image.palette, 0, sizeof image.palette);
+    for (int i = 0; i < entries && i < 256; i++) {
+      image.palette[i * 3] = static_cast<uint8_t>(colors[i].red >> 2);
+      image.palette[i * 3 + 1] = static_cast<uint8_t>(colors[i].green >> 2);
+      image.palette[i * 3 + 2] = static_cast<uint8_t>(colors[i].blue >> 2);
+    }
+    png_set_packing(png);  // 1, 2 and 4-bit indices to one byte each
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    std::vector<png_bytep> rows(200);
+    for (int y = 0; y < 200; y++) rows[y] = image.pixels + y * 320;
+    png_read_image(png, rows.data());
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, const std::string& out_path) {
+  std::vector<FliImage> images(pngs.size());
+  for (size_t i = 0; i < pngs.size(); i++) {
+    std::string fault;
+    if (!read_indexed_png(pngs[i], images[i], fault)) {
+      std::fprintf(stderr, "fli: %s\n", fault.c_str());
+      return 1;
+    }
+  }
+  Bytes file;
+  try {
+    file = fli_encode(images, speed);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
+    return 1;
+  }
+  std::FILE* out = std::fopen(out_path.c_str(), "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) {
+    std::fprintf(stderr, "fli: %s: write failed\n", out_path.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,131 @@
+// fli: looks into, decodes and makes FLI animations.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "anim/fli.h"
+#include "tools/fli_tool.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: fli info FILE\n"
+    "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR)\n"
+    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n";
+
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
+  std::exit(2);
+}
+
+bool parse_uint(const char* s, unsigned long max, unsigned long& out) {
+  if (*s < '0' || *s > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = std::strtoul(s, &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  out = v;
+  return true;
+}
+
+int decode_main(int argc, char** argv) {
+  std::string file, out, png;
+  unsigned long count = 0;  // 0: the default, frames + 1
+  int outputs = 0;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage("missing value after " + a);
+      return argv[++i];
+    };
+    if (a == "--count") {
+      if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number, 1 or more");
+    } else if (a == "-o") {
+      out = value();
+      outputs++;
+    } else if (a == "--png") {
+      png = value();
+      outputs++;
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage("unknown option " + a);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      usage("decode takes one FILE");
+    }
+  }
+  if (file.empty()) usage("decode needs a FILE");
+  if (outputs != 1 || (out.empty() && png.empty())) usage("name exactly one output");
+  return fli_decode_command(file, static_cast<uint32_t>(count), out, png);
+}
+
+int encode_main(int argc, char** argv) {
+  unsigned long speed = 5;
+  std::string out;
+  std::vector<std::string> pngs;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage("missing value after " + a);
+      return argv[++i];
+    };
+    if (a == "--speed") {
+      if (!parse_uint(value(), 65535, speed)) usage("--speed takes a whole number from 0 to 65535");
+    } else if (a == "-o") {
+      if (!out.empty()) usage("encode takes one -o");
+      out = value();
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage("unknown option " + a);
+    } else {
+      pngs.push_back(a);
+    }
+  }
+  if (out.empty()) usage("encode needs -o OUT.fli");
+  if (pngs.empty()) usage("encode needs at least one FRAME.png");
+  return fli_encode_command(pngs, static_cast<uint16_t>(speed), out);
+}
+
+}  // namespace
+
+bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fault = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    fault = path + ": read failed";
+    return false;
+  }
+  if (bytes.size() < static_cast<size_t>(kFliHeaderBytes)) {
+    fault = path + ": not an FLI file: " + std::to_string(bytes.size()) +
+            " bytes, shorter than the 128-byte header";
+    return false;
+  }
+  FliHeader h = fli_parse_header(bytes.data(), bytes.size());
+  if (h.magic != 0xAF11) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", h.magic);
+    fault = path + ": not an FLI file: magic " + hex + ", not 0xAF11";
+    return false;
+  }
+  return true;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) usage("name a command: info, decode or encode");
+  std::string command = argv[1];
+  if (command == "info") {
+    if (argc != 3 || argv[2][0] == '-') usage("info takes one FILE");
+    return fli_info_command(argv[2]);
+  }
+  if (command == "decode") return decode_main(argc, argv);
+  if (command == "encode") return encode_main(argc, argv);
+  usage("unknown command " + command);
+}

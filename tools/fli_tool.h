@@ -1,0 +1,26 @@
+// The commands of the `fli` program. Each gives the process's exit status:
+// 0 done, 1 an input or output it could not use (after one line on stderr
+// naming the file and the fault).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a whole file that should be an FLI animation: false, with the fault
+// in `fault` ("FILE: ..."), when it cannot be read or is no FLI file at all.
+bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault);
+
+// Prints the header, one line per frame with its chunks, and every fault
+// against the player's limits; 1 when there was any fault.
+int fli_info_command(const std::string& path);
+
+// Plays the file through the player on the headless host and records the
+// canvas and the DAC after each of the first count frames (0: frames + 1),
+// in play order, to a record stream (out_path, "-" for standard output) or a PNG folder.
+int fli_decode_command(const std::string& path, uint32_t count, const std::string& out_path,
+                       const std::string& png_dir);
+
+// Encodes indexed 320 x 200 PNGs, one per frame, into an FLI with a ring
+// frame at the given speed.
+int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed,
+                       const std::string& out_path);
