@@ -130,7 +130,7 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
       for (int i = 0; i < 4; ++i) h16 *= h16;
       double h128 = h16 * h16 * h16 * h16;
       h128 *= h128;
-      g.glint = 1.1 * h128 + 0.15 * h16;
+      g.glint = 0.9 * h128 + 0.06 * h16;
       g.night = 1 - smoothstep(-0.12, 0.06, d);
       g.coverage = inside / 16.0;
       globe.push_back(g);
@@ -152,15 +152,15 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
     for (const GlobePixel& g : globe) {
       int x = g.at % kWidth, y = g.at / kWidth;
       double lon = g.lon - turn;
-      Colour c = sample_day(maps, lon, g.lat);
-      double lights = sample_night(maps, lon, g.lat);
+      double lights;
+      Colour c = sample_maps(maps, lon, g.lat, lights);
       double k = 1;
       int m = classify(c, k);
       double s = k * g.sun * g.coverage;
       if (m < kSeas) s += g.glint * g.sun;
       int index = ramp_pixel(ramps[m], s, x, y);
-      double lit = lights * g.night * 1.6 * g.coverage;
-      if (lit > 0.08 && lit > s) index = ramp_pixel(city, lit, x, y);
+      double lit = lights * g.night * 3.0 * g.coverage;
+      if (lit > 0.05 && lit > s) index = ramp_pixel(city, lit, x, y);
       img.pixels[g.at] = static_cast<uint8_t>(index);
     }
   }

@@ -85,11 +85,8 @@ EarthMaps load_earth_maps(const std::string& day_path, const std::string& night_
   return m;
 }
 
-Colour sample_day(const EarthMaps& m, double lon, double lat) {
+Colour sample_maps(const EarthMaps& m, double lon, double lat, double& night) {
   Taps t = taps(m, lon, lat);
+  night = mix(t, m.night.data(), 1, 0);
   return {mix(t, m.day.data(), 3, 0), mix(t, m.day.data(), 3, 1), mix(t, m.day.data(), 3, 2)};
-}
-
-double sample_night(const EarthMaps& m, double lon, double lat) {
-  return mix(taps(m, lon, lat), m.night.data(), 1, 0);
 }

@@ -17,6 +17,6 @@ struct EarthMaps {
 // read or whose size is not twice as wide as tall.
 EarthMaps load_earth_maps(const std::string& day_path, const std::string& night_path);
 
-// Bilinear samples at a longitude (any value, it wraps) and latitude.
-Colour sample_day(const EarthMaps& m, double lon, double lat);
-double sample_night(const EarthMaps& m, double lon, double lat);
+// Bilinear samples of both maps at a longitude (any value, it wraps) and
+// latitude: the day colour, and the lights into night.
+Colour sample_maps(const EarthMaps& m, double lon, double lat, double& night);

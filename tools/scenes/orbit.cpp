@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kFrames = 240;
 constexpr double kEye = 7.5;            // distance of the eye from the planet
-constexpr double kFocal = 370;          // pixels per unit at distance 1
+constexpr double kFocal = 410;          // pixels per unit at distance 1
 constexpr double kCentreX = 160, kCentreY = 106;
-constexpr double kMoonRadius = 0.27, kMoonOrbit = 3.0;
+constexpr double kMoonRadius = 0.27, kMoonOrbit = 2.5;
 constexpr double kAmbient = 0.012;
 
 // The kinds of surface a ray can meet, one shading ramp each.
@@ -67,18 +67,53 @@ struct Sample {
   double bright;
 };
 
-Sample shade_giant(const Scene& s, Vec3 p) {
-  double lam = clamp01(dot(p, s.sun));
-  if (lam > 0) lam *= ring_shade(s, p) * sphere_shade(p, s.sun, s.moon, kMoonRadius);
-  Vec3 b = p;  // the giant's axis is the scene's axis: express p in its frame
-  Vec3 east = normalize(cross(s.axis, Vec3{0, 0, 1}));
-  Vec3 south = cross(east, s.axis);
-  double x = dot(b, east), y = dot(b, s.axis), z = dot(b, south);
-  double lat = det_asin(y);
-  double lon = det_atan2(x, -z) - s.spin;
-  int kind = map_material(s.giant, lon, lat);
-  double bright = map_bright(s.giant, lon, lat) * std::sqrt(lam + kAmbient);
-  return {kind, bright};
+// What one ray from the eye meets of the things that do not move, the
+// giant and its rings, with the light on them but for the moon's shadow.
+// Worked out once; each frame adds the moon and the giant's turn.
+struct FixedRay {
+  Vec3 d;
+  double threshold;              // of the dither that lets thin rings through
+  double t_giant = -1, t_ring = -1;
+  Vec3 p_giant, p_ring;
+  double lat = 0, lon = 0;       // on the giant before it turns
+  double giant_sun = 0;          // sunlight on the giant, the rings' shadow in
+  int ring_kind = kRingLight;
+  double ring_bright = 0, ring_density = 0, ring_sun = 0;
+};
+
+FixedRay fix_ray(const Scene& s, Vec3 d, double threshold) {
+  FixedRay f;
+  f.d = d;
+  f.threshold = threshold;
+  f.t_giant = hit_sphere(s.eye, d, Vec3{0, 0, 0}, 1.0);
+  if (f.t_giant > 0) {
+    Vec3 p = s.eye + d * f.t_giant;
+    f.p_giant = p;
+    double lam = clamp01(dot(p, s.sun));
+    f.giant_sun = lam > 0 ? lam * ring_shade(s, p) : 0;
+    Vec3 east = normalize(cross(s.axis, Vec3{0, 0, 1}));
+    Vec3 south = cross(east, s.axis);
+    f.lat = det_asin(dot(p, s.axis));
+    f.lon = det_atan2(dot(p, east), -dot(p, south));
+  }
+  double den = dot(d, s.axis);
+  if (std::fabs(den) > 1e-9) {
+    double t = -dot(s.eye, s.axis) / den;
+    if (t > 0 && (f.t_giant < 0 || t < f.t_giant)) {
+      Vec3 q = s.eye + d * t;
+      int slot = ring_slot(s.rings, std::sqrt(dot(q, q)));
+      if (slot >= 0) {
+        f.t_ring = t;
+        f.p_ring = q;
+        f.ring_kind = s.rings.dark[slot] ? kRingDark : kRingLight;
+        f.ring_bright = s.rings.bright[slot];
+        f.ring_density = s.rings.density[slot];
+        double light = clamp01(0.35 + 0.65 * std::fabs(dot(s.sun, s.axis)) * 1.6);
+        f.ring_sun = light * sphere_shade(q, s.sun, Vec3{0, 0, 0}, 1.0);
+      }
+    }
+  }
+  return f;
 }
 
 Sample shade_moon(const Scene& s, Vec3 p) {
@@ -90,46 +125,59 @@ Sample shade_moon(const Scene& s, Vec3 p) {
   return {kMoon, map_bright(s.moon_map, lon, lat) * std::sqrt(lam + kAmbient)};
 }
 
-// The first thing the ray from the eye meets, the rings seen through where
+// The first thing the ray meets in this frame, the rings seen through where
 // they are thin.
-Sample trace(const Scene& s, Vec3 d, double threshold) {
-  double tp = hit_sphere(s.eye, d, Vec3{0, 0, 0}, 1.0);
-  double tm = hit_sphere(s.eye, d, s.moon, kMoonRadius);
-  double tr = -1;
-  int slot = -1;
-  double den = dot(d, s.axis);
-  if (std::fabs(den) > 1e-9) {
-    double t = -dot(s.eye, s.axis) / den;
-    if (t > 0) {
-      Vec3 q = s.eye + d * t;
-      slot = ring_slot(s.rings, std::sqrt(dot(q, q)));
-      if (slot >= 0) tr = t;
-    }
-  }
-  double tb = -1;  // the nearest solid body
-  bool moon_first = false;
-  if (tp > 0 && (tm < 0 || tp < tm)) tb = tp;
-  else if (tm > 0) { tb = tm; moon_first = true; }
+Sample trace(const Scene& s, const FixedRay& f) {
+  double tm = hit_sphere(s.eye, f.d, s.moon, kMoonRadius);
+  double tb = f.t_giant;  // the nearest solid body
+  bool moon_first = tm > 0 && (tb < 0 || tm < tb);
+  if (moon_first) tb = tm;
 
-  if (tr > 0 && (tb < 0 || tr < tb)) {
-    Vec3 q = s.eye + d * tr;
-    double density = s.rings.density[slot];
-    double light = 0.35 + 0.65 * std::fabs(dot(s.sun, s.axis)) * 1.6;
-    light *= sphere_shade(q, s.sun, Vec3{0, 0, 0}, 1.0) * sphere_shade(q, s.sun, s.moon, kMoonRadius);
-    Sample ring{s.rings.dark[slot] ? kRingDark : kRingLight,
-                s.rings.bright[slot] * std::sqrt(clamp01(light) + kAmbient)};
+  if (f.t_ring > 0 && (tb < 0 || f.t_ring < tb)) {
+    double light = f.ring_sun * sphere_shade(f.p_ring, s.sun, s.moon, kMoonRadius);
+    Sample ring{f.ring_kind, f.ring_bright * std::sqrt(light + kAmbient)};
     // In front of space the rings fade to black; in front of a body, a thin
     // ring lets the body show through in a dither.
-    if (tb < 0) return {ring.kind, ring.bright * density};
-    if (density > threshold) return ring;
+    if (tb < 0) return {ring.kind, ring.bright * f.ring_density};
+    if (f.ring_density > f.threshold) return ring;
   }
   if (tb < 0) return {kSpace, 0};
-  Vec3 p = s.eye + d * tb;
-  return moon_first ? shade_moon(s, p) : shade_giant(s, p);
+  if (moon_first) return shade_moon(s, s.eye + f.d * tm);
+  double lam = f.giant_sun;
+  if (lam > 0) lam *= sphere_shade(f.p_giant, s.sun, s.moon, kMoonRadius);
+  double lon = f.lon - s.spin;
+  return {map_material(s.giant, lon, f.lat), map_bright(s.giant, lon, f.lat) * std::sqrt(lam + kAmbient)};
 }
 
 Vec3 ray(double sx, double sy) {
   return normalize({(sx - kCentreX) / kFocal, -(sy - kCentreY) * kPixelAspect / kFocal, 1});
+}
+
+// The four rays of pixel (x, y).
+void pixel_rays(const Scene& s, int x, int y, FixedRay out[4]) {
+  for (int i = 0; i < 4; ++i) {
+    int sx = i & 1, sy = i >> 1;
+    out[i] = fix_ray(s, ray(x + 0.25 + 0.5 * sx, y + 0.25 + 0.5 * sy), dither_threshold(2 * x + sx, 2 * y + sy));
+  }
+}
+
+// The pixel of four samples: the kind most of them met, at their mean
+// brightness, so edges against space and between bodies are smoothed.
+int combine(const Sample smp[4], const Ramp* ramps, int x, int y, int background) {
+  int count[kKinds] = {};
+  double sum = 0;
+  int any = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (smp[i].kind == kSpace) continue;
+    ++count[smp[i].kind];
+    ++any;
+    sum += smp[i].bright;
+  }
+  if (!any) return background;
+  int best = 0;
+  for (int k = 1; k < kKinds; ++k)
+    if (count[k] > count[best]) best = k;
+  return ramp_pixel(ramps[best], sum / 4, x, y);
 }
 
 }  // namespace
@@ -158,6 +206,20 @@ std::vector<FliImage> render_orbit() {
   StarField stars = make_stars(pal, 0x0B17u, 240, nullptr);
   put_sprite_entries(pal.rgb);
 
+  // The rays that meet the giant or its rings, four a pixel.
+  std::vector<int> fixed_at(kWidth * kHeight, -1);
+  std::vector<FixedRay> fixed;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      FixedRay r[4];
+      pixel_rays(s, x, y, r);
+      bool hit = false;
+      for (const FixedRay& f : r) hit = hit || f.t_giant > 0 || f.t_ring > 0;
+      if (!hit) continue;
+      fixed_at[y * kWidth + x] = static_cast<int>(fixed.size());
+      fixed.insert(fixed.end(), r, r + 4);
+    }
+
   std::vector<FliImage> frames(kFrames);
   for (int f = 0; f < kFrames; ++f) {
     double t = static_cast<double>(f) / kFrames;
@@ -167,42 +229,33 @@ std::vector<FliImage> render_orbit() {
     s.moon_w = cross(orbit_n, s.moon_u);
     s.moon_n = orbit_n;
     s.moon = s.moon_u * kMoonOrbit;
+    // The moon's box on the screen, with a margin for its edge.
+    double depth = s.moon.z - s.eye.z;
+    double mx = kCentreX + kFocal * s.moon.x / depth, my = kCentreY - kFocal * s.moon.y / depth / kPixelAspect;
+    double mr = kFocal * kMoonRadius / (depth - kMoonRadius) * 1.1 + 2;
+    int x0 = static_cast<int>(mx - mr), x1 = static_cast<int>(mx + mr);
+    int y0 = static_cast<int>(my - mr / kPixelAspect), y1 = static_cast<int>(my + mr / kPixelAspect);
+
     FliImage& img = frames[f];
     std::memcpy(img.palette, pal.rgb, 768);
     twinkle(stars, t, img.palette);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         int at = y * kWidth + x;
-        Vec3 centre = ray(x + 0.5, y + 0.5);
-        // Far from every body a pixel is sky: skip its four rays.
-        double near_giant = dot(s.eye, centre);
-        Vec3 off = s.eye - centre * near_giant;
-        Vec3 to_moon = s.moon - s.eye;
-        Vec3 moon_off = to_moon - centre * dot(to_moon, centre);
-        if (dot(off, off) > 2.3 * 2.3 && dot(moon_off, moon_off) > (kMoonRadius + 0.1) * (kMoonRadius + 0.1)) {
+        bool near_moon = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+        if (fixed_at[at] < 0 && !near_moon) {
           img.pixels[at] = stars.background[at];
           continue;
         }
-        int count[kKinds] = {};
-        double sum = 0;
-        int any = 0;
-        for (int sy = 0; sy < 2; ++sy)
-          for (int sx = 0; sx < 2; ++sx) {
-            double th = dither_threshold(2 * x + sx, 2 * y + sy);
-            Sample smp = trace(s, ray(x + 0.25 + 0.5 * sx, y + 0.25 + 0.5 * sy), th);
-            if (smp.kind == kSpace) continue;
-            ++count[smp.kind];
-            ++any;
-            sum += smp.bright;
-          }
-        if (!any) {
-          img.pixels[at] = stars.background[at];
-          continue;
+        FixedRay open[4];
+        const FixedRay* r = fixed.data() + fixed_at[at];
+        if (fixed_at[at] < 0) {
+          pixel_rays(s, x, y, open);
+          r = open;
         }
-        int best = 0;
-        for (int k = 1; k < kKinds; ++k)
-          if (count[k] > count[best]) best = k;
-        img.pixels[at] = static_cast<uint8_t>(ramp_pixel(ramps[best], sum / 4, x, y));
+        Sample smp[4];
+        for (int i = 0; i < 4; ++i) smp[i] = trace(s, r[i]);
+        img.pixels[at] = static_cast<uint8_t>(combine(smp, ramps, x, y, stars.background[at]));
       }
     }
   }

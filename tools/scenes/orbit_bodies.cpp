@@ -31,11 +31,11 @@ constexpr Band kBands[] = {
 
 SurfaceMap make_giant_map() {
   SurfaceMap m;
-  m.width = 512;
-  m.height = 256;
+  m.width = 1024;
+  m.height = 512;
   m.material.resize(m.width * m.height);
   m.bright.resize(m.width * m.height);
-  const double storm_lon = 0.9, storm_lat = -0.40;
+  const double storm_lon = 0.9, storm_lat = 0.36;
   for (int y = 0; y < m.height; ++y) {
     for (int x = 0; x < m.width; ++x) {
       double lon = texel_lon(m, x), lat = texel_lat(m, y);
