@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
   print_ratio(reporter, "twelve planes", "BM_DrawPlanes", "BM_TwoCopies", 0);
+  print_ratio(reporter, "caption", "BM_DrawCaption", "BM_TwoCopies", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "gfx/font.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "anim/bytereader.h"
@@ -28,20 +30,48 @@ void fill(ByteReader& r, uint8_t* to, int bytes) {
   std::memset(to + n, 0, static_cast<size_t>(bytes) - n);
 }
 
-void blit(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph, int row_bytes) {
-  if (back_buffer == nullptr || glyph == nullptr) return;
+// For each bitmap byte, the eight picture bytes it covers as a mask: 0xFF
+// under a set bit, the most significant bit first in memory whatever the
+// machine's byte order.
+constexpr std::array<uint64_t, 256> make_ink_masks() {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; bits++) {
+    std::array<uint8_t, 8> bytes{};
+    for (int k = 0; k < 8; k++) bytes[k] = (bits & (0x80 >> k)) != 0 ? 0xFF : 0;
+    masks[bits] = std::bit_cast<uint64_t>(bytes);
+  }
+  return masks;
+}
+constexpr std::array<uint64_t, 256> kInkMasks = make_ink_masks();
+
+template <int row_bytes>
+void blit(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
+  // Held in a local: stores through a byte pointer could otherwise be taken
+  // to change the shared pointer itself, and it would be read again each time.
+  uint8_t* const buffer = back_buffer;
+  if (buffer == nullptr || glyph == nullptr) return;
   const auto ink = static_cast<uint8_t>(colour & 0xFF);
+  const uint64_t ink_word = 0x0101010101010101ull * ink;
   // Offsets run in 32 bits so that the bounds test sees where a stray glyph
   // really falls; inside the buffer the rows wrap as the unclipped blit does.
   int32_t row_start = static_cast<int32_t>(y) * kScreenWidth + x;
   for (int row = 0; row < 16; row++, row_start += kScreenWidth) {
     for (int b = 0; b < row_bytes; b++) {
       uint8_t bits = glyph[row * row_bytes + b];
-      for (int bit = 0; bit < 8; bit++) {
-        if ((bits & (0x80 >> bit)) == 0) continue;
-        int32_t at = row_start + b * 8 + bit;
-        if (at >= 0 && at < kBackBufferBytes) back_buffer[at] = ink;
+      if (bits == 0) continue;
+      int32_t at = row_start + b * 8;
+      // Eight pixels in one word, the ink chosen by the mask; only a word
+      // that would reach outside the block goes pixel by pixel.
+      if (at >= 0 && at <= kBackBufferBytes - 8) {
+        uint64_t mask = kInkMasks[bits], under;
+        std::memcpy(&under, buffer + at, 8);
+        under = (under & ~mask) | (ink_word & mask);
+        std::memcpy(buffer + at, &under, 8);
+        continue;
       }
+      for (int bit = 0; bit < 8; bit++)
+        if ((bits & (0x80 >> bit)) != 0 && at + bit >= 0 && at + bit < kBackBufferBytes)
+          buffer[at + bit] = ink;
     }
   }
 }
@@ -77,9 +107,9 @@ void load_font(const char* path) {
 }
 
 void draw_glyph_8x16(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
-  blit(x, y, colour, glyph, 1);
+  blit<1>(x, y, colour, glyph);
 }
 
 void draw_glyph_16x16(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
-  blit(x, y, colour, glyph, 2);
+  blit<2>(x, y, colour, glyph);
 }

@@ -10,6 +10,7 @@
 
 #include "anim/display.h"
 #include "gfx/cel.h"
+#include "gfx/font.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -25,6 +26,19 @@ void model_cel(Bytes& buffer, int x, int y, uint16_t width, uint16_t height, con
       uint8_t v = pixels[static_cast<size_t>(r) * width + c];
       if (v != 0 && at >= 0 && at < kBackBufferBytes) buffer[static_cast<size_t>(at)] = v;
     }
+}
+
+// The glyph rule one bit at a time: a set bit of row r, byte b, bit k (from
+// the most significant) stores the ink at (y + r) * 320 + x + 8 b + k, unless
+// that falls outside the 65000 bytes.
+void model_glyph(Bytes& buffer, int x, int y, uint16_t colour, const uint8_t* glyph, int row_bytes) {
+  for (int r = 0; r < 16; r++)
+    for (int b = 0; b < row_bytes; b++)
+      for (int k = 0; k < 8; k++) {
+        long at = static_cast<long>(y + r) * 320 + x + 8 * b + k;
+        if ((glyph[r * row_bytes + b] & (0x80 >> k)) != 0 && at >= 0 && at < kBackBufferBytes)
+          buffer[static_cast<size_t>(at)] = static_cast<uint8_t>(colour);
+      }
 }
 
 class BlitModel : public ::testing::Test {
@@ -65,6 +79,27 @@ TEST_F(BlitModel, SpritesMatchThePixelRuleAnywhereInTheBlock) {
     draw_cel(static_cast<int16_t>(x), static_cast<int16_t>(y), image);
     ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
         << "sprite " << width << " x " << height << " at (" << x << ", " << y << ")";
+  }
+}
+
+TEST_F(BlitModel, GlyphsMatchTheBitRuleAnywhereInTheBlock) {
+  for (int t = 0; t < 3000; t++) {
+    uint8_t glyph[32];
+    for (uint8_t& v : glyph) v = rng() % 4 == 0 ? 0 : static_cast<uint8_t>(rng());
+    int row_bytes = 1 + t % 2;
+    int x = static_cast<int>(rng() % 360) - 20;
+    int y = static_cast<int>(rng() % 240) - 20;
+    if (t % 5 == 0) y = 195 + static_cast<int>(rng() % 10);
+    if (t % 11 == 0) x = static_cast<int>(rng() % 65536) - 32768;
+    auto colour = static_cast<uint16_t>(rng());
+    Bytes expected = noise();
+    model_glyph(expected, x, y, colour, glyph, row_bytes);
+    if (row_bytes == 1)
+      draw_glyph_8x16(static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
+    else
+      draw_glyph_16x16(static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
+    ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
+        << (row_bytes == 1 ? "8 x 16" : "16 x 16") << " glyph at (" << x << ", " << y << ")";
   }
 }
 
