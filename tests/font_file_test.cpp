@@ -2,6 +2,7 @@
 // layout, its single-byte glyphs, its repeatability, and how closely the
 // syllables composed from its pieces match Unifont's own.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -129,6 +130,34 @@ TEST(FontFile, ComposedSyllablesStayCloseToUnifonts) {
   // Measured when the pieces were learnt: 1.393% on average, 68 at worst.
   EXPECT_LT(mean, 0.0145);
   EXPECT_LE(worst, 72);
+}
+
+// The pixels of a PNG file as RGB, with its size; empty when unreadable.
+std::vector<uint8_t> png_pixels(const std::string& path, unsigned& width, unsigned& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = image.width;
+  height = image.height;
+  return rgb;
+}
+
+// The picture in the documentation is the one the font of this build gives.
+TEST(FontFile, TheDocumentedSpecimenShowsThisFont) {
+  std::string dir = make_temp_dir("specimen");
+  ProcessResult r = run_process({bin_path("font_specimen"), kUnifont, data_path("terra.dat"), dir + "/s.png"}, dir);
+  ASSERT_EQ(0, r.status) << r.err;
+  unsigned w = 0, h = 0, dw = 0, dh = 0;
+  std::vector<uint8_t> fresh = png_pixels(dir + "/s.png", w, h);
+  std::vector<uint8_t> documented = png_pixels(std::string(MODE13_SOURCE_DIR) + "/docs/font-specimen.png", dw, dh);
+  EXPECT_EQ(960u, w);
+  EXPECT_EQ(600u, h);
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_TRUE(fresh == documented && w == dw && h == dh)
+      << "docs/font-specimen.png is stale: cmake --build build --target font_specimen_png";
 }
 
 }  // namespace

@@ -15,13 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "gfx/font.h"
 #include "gfx/johab.h"
+#include "tools/unifont.h"
 
 namespace {
 
@@ -60,39 +59,6 @@ void cell_to_glyph(const Cell& c, uint8_t* g) {
   std::exit(1);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// unifont.hex: one glyph a line, "CODE:BITMAP", the bitmap 32 hex digits for
-// an 8 x 16 glyph or 64 for a 16 x 16 one, rows from the top.
-std::map<uint32_t, std::vector<uint8_t>> read_hex(const std::string& path, uint32_t lo, uint32_t hi) {
-  std::ifstream in(path);
-  if (!in) fail("cannot read " + path);
-  std::map<uint32_t, std::vector<uint8_t>> glyphs;
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    uint32_t code = static_cast<uint32_t>(std::strtoul(line.substr(0, colon).c_str(), nullptr, 16));
-    if (code < lo || code > hi) continue;
-    std::string bits = line.substr(colon + 1);
-    while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.pop_back();
-    if (bits.size() != 32 && bits.size() != 64) fail(path + ": a glyph of unknown size at " + line.substr(0, colon));
-    std::vector<uint8_t> g(bits.size() / 2);
-    for (size_t i = 0; i < g.size(); i++) {
-      int a = hex_digit(bits[2 * i]), b = hex_digit(bits[2 * i + 1]);
-      if (a < 0 || b < 0) fail(path + ": a bad digit at " + line.substr(0, colon));
-      g[i] = static_cast<uint8_t>(a << 4 | b);
-    }
-    glyphs[code] = g;
-  }
-  return glyphs;
-}
-
 // Every slot (one glyph of one set of one block) is a piece to learn; a
 // syllable uses two or three of them.
 constexpr int kInitialBase = 0;
@@ -105,36 +71,22 @@ struct Syllable {
   int slot[3];  // -1: no final
 };
 
-int field_of(const int8_t* index, int glyph) {
-  for (int v = 0; v < 32; v++)
-    if (index[v] == glyph) return v;
-  fail("no Johab field for glyph " + std::to_string(glyph));
-}
-
-// Unicode orders its syllables by initial, medial and final in the same jamo
-// order as the font's sets, so the glyph numbers come straight from the code
-// point; the sets come from the demo's own rules.
-std::vector<Syllable> syllables(const std::map<uint32_t, std::vector<uint8_t>>& hex) {
+// Each syllable with the pieces it is composed from, its sets chosen by the
+// demo's own rules.
+std::vector<Syllable> syllables(const UnifontGlyphs& hex) {
   std::vector<Syllable> list;
-  for (int l = 0; l < 19; l++) {
-    for (int v = 0; v < 21; v++) {
-      for (int t = 0; t < 28; t++) {
-        uint32_t cp = 0xAC00 + static_cast<uint32_t>((l * 21 + v) * 28 + t);
-        auto it = hex.find(cp);
-        if (it == hex.end() || it->second.size() != 32) fail("Unifont lacks the 16 x 16 syllable U+" + std::to_string(cp));
-        uint16_t code = static_cast<uint16_t>(0x8000 | field_of(initial_index, l) << 10 |
-                                              field_of(medial_index, v) << 5 |
-                                              (t == 0 ? kFinalFill : field_of(final_index, t - 1)));
-        SyllableState sets{};
-        choose_sets(code, sets);
-        Syllable s;
-        s.target = cell_from_glyph(it->second);
-        s.slot[0] = kInitialBase + sets.initial_set * kInitialGlyphs + l;
-        s.slot[1] = kMedialBase + sets.medial_set * kMedialGlyphs + v;
-        s.slot[2] = t == 0 ? -1 : kFinalBase + sets.final_set * kFinalGlyphs + (t - 1);
-        list.push_back(s);
-      }
-    }
+  for (uint32_t cp = 0xAC00; cp <= 0xD7A3; cp++) {
+    auto it = hex.find(cp);
+    if (it == hex.end() || it->second.size() != 32) fail("Unifont lacks the 16 x 16 syllable U+" + std::to_string(cp));
+    const HangulSyllable h = hangul_syllable(cp);
+    SyllableState sets{};
+    choose_sets(h.johab, sets);
+    Syllable s;
+    s.target = cell_from_glyph(it->second);
+    s.slot[0] = kInitialBase + sets.initial_set * kInitialGlyphs + h.initial;
+    s.slot[1] = kMedialBase + sets.medial_set * kMedialGlyphs + h.medial;
+    s.slot[2] = h.final < 0 ? -1 : kFinalBase + sets.final_set * kFinalGlyphs + h.final;
+    list.push_back(s);
   }
   return list;
 }
@@ -222,7 +174,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_font UNIFONT_HEX OUT [--report]\n");
     return 2;
   }
-  auto hex = read_hex(argv[1], 0x20, 0xD7A3);
+  UnifontGlyphs hex;
+  std::string error;
+  if (!read_unifont_hex(argv[1], 0x20, 0xD7A3, hex, error)) fail(error);
   std::vector<uint8_t> file(kFontFileBytes, 0);
 
   for (uint32_t c = 0x20; c <= 0x7F; c++) {
