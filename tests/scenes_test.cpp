@@ -80,7 +80,32 @@ std::vector<std::pair<int, int>> colour_packets(const std::string& b, const Chun
   return out;
 }
 
+// The player's pictures of the file, decoded by `fli decode` in the data
+// folder.
+std::vector<std::string> decode(const std::string& name, uint32_t count) {
+  ProcessResult r = run_process({bin_path("fli"), "decode", name, "--count", std::to_string(count), "-o", "-"},
+                                MODE13_DATA_DIR);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(0u, r.out.size() % kRecord);
+  return split_records(r.out);
+}
+
 uint32_t frames_field(const std::string& file) { return get16(file, 6); }
+
+// Sum over the picture of how far each pixel's brightness moved, from the
+// records' 8-bit palettes: a measure of how much a step changes the view.
+double change(const std::string& a, const std::string& b) {
+  double sum = 0;
+  for (size_t i = 0; i < 64000; ++i) {
+    auto luma = [](const std::string& r, size_t i) {
+      size_t p = 64000 + 4 * static_cast<uint8_t>(r[i]);
+      return 0.114 * static_cast<uint8_t>(r[p]) + 0.587 * static_cast<uint8_t>(r[p + 1]) +
+             0.299 * static_cast<uint8_t>(r[p + 2]);
+    };
+    sum += std::abs(luma(a, i) - luma(b, i));
+  }
+  return sum;
+}
 
 class SceneFile : public testing::TestWithParam<const char*> {
  protected:
@@ -148,6 +173,60 @@ TEST_P(SceneFile, StarsTwinkleThroughPalettePacketsThatSkipEntries) {
     }
   // Every twinkle moves between frames, so nearly every delta carries one.
   EXPECT_GE(skipping, (frames.size() - 1) * 9 / 10);
+}
+
+TEST_P(SceneFile, FFmpegDecodesThePlayersPictures) {
+  std::string b = bytes();
+  uint32_t count = frames_field(b) + 1;
+  std::vector<std::string> ours = decode(name(), count);
+  std::string ffmpeg = find_program("ffmpeg");
+  ASSERT_FALSE(ffmpeg.empty()) << "ffmpeg is a listed dependency of the tests";
+  ProcessResult ref = run_process({ffmpeg, "-v", "error", "-i", name(), "-fps_mode", "passthrough", "-f",
+                                   "rawvideo", "-pix_fmt", "pal8", "-"},
+                                  MODE13_DATA_DIR);
+  ASSERT_EQ(0, ref.status) << ref.err;
+  std::vector<std::string> theirs = split_records(ref.out);
+  ASSERT_EQ(count, ours.size());
+  ASSERT_EQ(count, theirs.size());
+  for (uint32_t k = 0; k < count; ++k) {
+    EXPECT_TRUE(ours[k].compare(0, 64000, theirs[k], 0, 64000) == 0) << "picture of frame " << k + 1;
+    EXPECT_TRUE(ours[k].compare(64000, 1024, theirs[k], 64000, 1024) == 0) << "palette of frame " << k + 1;
+  }
+}
+
+TEST_P(SceneFile, RingFrameBringsBackTheFirstPictureWithoutASeam) {
+  uint32_t n = frames_field(bytes());
+  std::vector<std::string> r = decode(name(), n + 1);
+  ASSERT_EQ(n + 1, r.size());
+  EXPECT_TRUE(r[n] == r[0]) << "the ring frame's picture and palette differ from frame 1's";
+  EXPECT_FALSE(r[n - 1] == r[0]) << "the last frame is the first again: the loop would stall";
+  // The step from the last picture into the first looks like the steps
+  // around it: no jump, no pause.
+  double seam = change(r[n - 1], r[n]);
+  double around = (change(r[n - 3], r[n - 2]) + change(r[n - 2], r[n - 1]) + change(r[0], r[1]) +
+                   change(r[1], r[2])) / 4;
+  EXPECT_GT(seam, around * 0.75);
+  EXPECT_LT(seam, around * 1.25);
+}
+
+TEST_P(SceneFile, SpriteEntriesAreKeptAndNoScenePixelUsesThem) {
+  uint32_t n = frames_field(bytes());
+  std::vector<std::string> r = decode(name(), n + 1);
+  ASSERT_EQ(n + 1, r.size());
+  for (uint32_t k = 0; k <= n; ++k) {
+    const std::string& rec = r[k];
+    uint8_t highest = 0;
+    for (size_t i = 0; i < 64000; ++i) highest = std::max(highest, static_cast<uint8_t>(rec[i]));
+    EXPECT_LT(highest, kSpriteFirstEntry) << "frame " << k + 1;
+    for (int e = 0; e < kSpriteEntries; ++e) {
+      size_t p = 64000 + 4 * (kSpriteFirstEntry + e);
+      for (int c = 0; c < 3; ++c) {
+        uint8_t six = kSpritePalette[e][2 - c];  // records hold blue, green, red
+        ASSERT_EQ(static_cast<uint8_t>(six << 2 | six >> 4), static_cast<uint8_t>(rec[p + c]))
+            << "entry " << kSpriteFirstEntry + e << " of frame " << k + 1;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAnimations, SceneFile, testing::Values("orbit.fli", "earth.fli"),
