@@ -131,6 +131,45 @@ void fli_data_seeds(const std::string& dir, const std::string& data) {
   }
 }
 
+// A CEL file: header with the size at offset 2, a palette, the pixels.
+Bytes cel_file(uint16_t width, uint16_t height, size_t pixels_held) {
+  Bytes b;
+  put16(b, 0x9119);
+  put16(b, width);
+  put16(b, height);
+  b.resize(800, 0);
+  for (size_t i = 0; i < pixels_held; i++) b.push_back(static_cast<uint8_t>(i * 7 % 251));
+  return b;
+}
+
+// A CEL target input: the position to draw at, then the file.
+Bytes at(int16_t x, int16_t y, const Bytes& cel) {
+  Bytes b;
+  put16(b, static_cast<uint16_t>(x));
+  put16(b, static_cast<uint16_t>(y));
+  fixture::append(b, cel);
+  return b;
+}
+
+void cel_seeds(const std::string& dir, const std::string& data) {
+  put(dir, "sprite_300_0", at(300, 0, cel_file(32, 32, 1024)));
+  put(dir, "sprite_0_190", at(0, 190, cel_file(8, 12, 96)));
+  put(dir, "empty", at(5, 5, cel_file(0, 5, 10)));
+  put(dir, "wide", at(0, 0, cel_file(65535, 1, 65535)));
+  put(dir, "tall", at(0, 0, cel_file(1, 65535, 65535)));
+  put(dir, "square", at(-3, -3, cel_file(255, 257, 65535)));
+  put(dir, "screen_plus", at(0, 0, cel_file(320, 204, 320 * 204)));
+  put(dir, "wider_than_screen", at(310, 0, cel_file(1000, 65, 65000)));
+  put(dir, "short_pixels", at(100, 100, cel_file(16, 16, 100)));
+  Bytes header = cel_file(16, 16, 0);
+  put(dir, "cut_3", at(0, 0, Bytes(header.begin(), header.begin() + 3)));
+  put(dir, "cut_5", at(0, 0, Bytes(header.begin(), header.begin() + 5)));
+  for (const char* name : {"plane0.cel", "plane1.cel", "plane2.cel"}) {
+    Bytes cel;
+    if (slurp(data + "/" + name, cel)) put(dir, name, at(150, 100, cel));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +181,7 @@ int main(int argc, char** argv) {
   mkdir(out.c_str(), 0755);
   fli_seeds(out + "/fli");
   fli_data_seeds(out + "/fli", data);
+  cel_seeds(out + "/cel", data);
   std::printf("fuzz_seeds: %d seeds in %s\n", written, out.c_str());
   return 0;
 }

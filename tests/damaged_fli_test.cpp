@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "anim/display.h"
@@ -27,15 +28,12 @@ uint32_t le32(const Bytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-// What one call left on show: canvas and DAC, hashed (FNV-1a).
+// What one call left on show: canvas and DAC, hashed.
 uint64_t shown() {
-  uint64_t h = 14695981039346656037ull;
-  auto mix = [&](const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
+  auto hash = [](const uint8_t* p, size_t n) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(p), n));
   };
-  mix(canvas, kCanvasBytes);
-  mix(vga_state().dac, 768);
-  return h;
+  return hash(canvas, kCanvasBytes) * 31 + hash(vga_state().dac, 768);
 }
 
 class DamagedFli : public ::testing::Test {
@@ -167,14 +165,17 @@ TEST_F(DamagedFli, HandMadeFileCutAnywherePlaysItsWholeFramesThenLoopsBack) {
   check_cuts("all chunk types", all_chunks_file());
 }
 
-TEST_F(DamagedFli, DataFilesCutAnywherePlayTheirWholeFramesThenLoopBack) {
-  for (const char* name : {"orbit.fli", "earth.fli"}) {
-    std::string path = data_path(name);
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not made yet";
-    std::string s = read_file(path);
-    check_cuts(name, Bytes(s.begin(), s.end()));
-  }
+class DamagedDataFli : public DamagedFli, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedDataFli, CutAnywherePlaysItsWholeFramesThenLoopsBack) {
+  std::string path = data_path(GetParam());
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
+  std::string s = read_file(path);
+  check_cuts(GetParam(), Bytes(s.begin(), s.end()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Animations, DamagedDataFli, ::testing::Values("orbit.fli", "earth.fli"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 5); });
 
 // A frame of the given size field with the payload it promises, as far as
 // the file holds one: its first chunk would set entry 0 of the palette to 50.
