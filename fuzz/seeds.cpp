@@ -170,6 +170,41 @@ void cel_seeds(const std::string& dir, const std::string& data) {
   }
 }
 
+// A text target input: font length, position, colour, font bytes, text.
+Bytes text_input(const Bytes& font, int16_t x, int16_t y, uint16_t colour, const std::string& text) {
+  Bytes b;
+  put16(b, static_cast<uint16_t>(font.size()));
+  put16(b, static_cast<uint16_t>(x));
+  put16(b, static_cast<uint16_t>(y));
+  put16(b, colour);
+  fixture::append(b, font);
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+void text_seeds(const std::string& dir, const std::string& data) {
+  Bytes font;
+  if (!slurp(data + "/terra.dat", font)) {
+    font.resize(10336);
+    for (size_t i = 0; i < font.size(); i++) font[i] = static_cast<uint8_t>(i * 37 >> 3);
+  }
+  font.resize(10336);
+  const std::string caption = "orbit.fli \xB7\x69 play\xD0\x73\x93\xA1\x94\x61";
+  std::string all_bytes;
+  for (int c = 1; c < 256; c++) all_bytes.push_back(static_cast<char>(c));
+  put(dir, "caption", text_input(font, 10, 10, 0x1F, caption));
+  put(dir, "every_byte", text_input(font, 0, 0, 0x104, all_bytes));
+  put(dir, "right_edge", text_input(font, 315, 190, 7, "ab\x84\x41" "cd"));
+  put(dir, "before_block", text_input(font, -8, -16, 9, "x\xB7\x69y"));
+  put(dir, "x_wraps", text_input(font, 32760, 0, 3, "abcd"));
+  put(dir, "lead_last", text_input(font, 0, 100, 5, "ab\x93"));
+  put(dir, "bad_fields", text_input(font, 50, 50, 5, "\x80\x00\xFF\xFF\x80\x01\xFC\x1F"));
+  for (size_t len : {size_t{0}, size_t{1536}, size_t{10335}}) {
+    Bytes cut(font.begin(), font.begin() + static_cast<long>(len));
+    put(dir, "font_" + std::to_string(len), text_input(cut, 10, 10, 1, caption));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +217,7 @@ int main(int argc, char** argv) {
   fli_seeds(out + "/fli");
   fli_data_seeds(out + "/fli", data);
   cel_seeds(out + "/cel", data);
+  text_seeds(out + "/text", data);
   std::printf("fuzz_seeds: %d seeds in %s\n", written, out.c_str());
   return 0;
 }
