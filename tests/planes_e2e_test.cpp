@@ -54,7 +54,7 @@ TEST(PlaneData, TheThreeImagesAreCompleteCelFilesInTheSpriteColours) {
       ASSERT_TRUE(v == 0 || v >= kSpriteFirstEntry) << int(v);
       drawn += v != 0;
     }
-    // A plane, not a speck nor a block.
+    // A plane, not a dot nor a block.
     EXPECT_GT(drawn, static_cast<int>(width * height) / 4);
     EXPECT_LT(drawn, static_cast<int>(width * height) * 3 / 4);
   }
