@@ -109,6 +109,51 @@ TEST(FliTool, EncodeUsesSpeedFiveUnlessTold) {
   EXPECT_EQ(5, static_cast<uint8_t>(s.at(16)) | (static_cast<uint8_t>(s.at(17)) << 8));
 }
 
+// Indexed PNGs of fewer bits per pixel, a short palette, and interlacing:
+// the indices and the colours present come through, missing entries black.
+TEST(FliTool, EncodeReadsEveryFormOfIndexedPng) {
+  struct Case {
+    const char* name;
+    int bits;
+    int interlace;
+  };
+  for (Case c : {Case{"4-bit", 4, PNG_INTERLACE_NONE}, Case{"1-bit", 1, PNG_INTERLACE_NONE},
+                 Case{"interlaced", 8, PNG_INTERLACE_ADAM7}}) {
+    std::string dir = make_temp_dir("fli-pngform");
+    FliImage want{};
+    int colours = 1 << (c.bits < 4 ? c.bits : 4);
+    png_color palette[16];
+    for (int i = 0; i < colours; i++) {
+      palette[i] = png_color{static_cast<png_byte>(i * 16 + 3), static_cast<png_byte>(255 - i * 8), 128};
+      want.palette[i * 3] = static_cast<uint8_t>(palette[i].red >> 2);
+      want.palette[i * 3 + 1] = static_cast<uint8_t>(palette[i].green >> 2);
+      want.palette[i * 3 + 2] = static_cast<uint8_t>(palette[i].blue >> 2);
+    }
+    for (int p = 0; p < 64000; p++) want.pixels[p] = static_cast<uint8_t>((p % 320 / 7 + p / 320 / 5) % colours);
+    std::FILE* f = std::fopen((dir + "/in.png").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 320, 200, c.bits, PNG_COLOR_TYPE_PALETTE, c.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, colours);
+    png_write_info(png, info);
+    png_set_packing(png);  // one index a byte in, packed by libpng
+    std::vector<png_bytep> rows(200);
+    for (int y = 0; y < 200; y++) rows[y] = want.pixels + y * 320;
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    ProcessResult enc = fli({"encode", "-o", "out.fli", "in.png"}, dir);
+    ASSERT_EQ(0, enc.status) << c.name << ": " << enc.err;
+    ProcessResult dec = fli({"decode", "out.fli", "--count", "1", "-o", "-"}, dir);
+    ASSERT_EQ(0, dec.status) << dec.err;
+    EXPECT_TRUE(dec.out == record_of(want)) << c.name;
+  }
+}
+
 TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   std::string dir = make_temp_dir("fli-badpng");
   std::vector<FliImage> images = sample_images(3, 1);
