@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kFrames = 240;
-constexpr double kCentreX = 160, kCentreY = 101, kRadius = 96;
+constexpr double kCentreX = 160, kCentreY = 102, kRadius = 106;
 constexpr double kRoll = 0.36, kTiltToViewer = -0.36;  // radians
 
 // The surface kinds, each with its own shading ramp. ref is the kind's
@@ -66,6 +66,7 @@ struct GlobePixel {
   double glint;      // sun glint on water
   double night;      // how dark the sky is there, 1 in full night
   double coverage;   // share of the pixel inside the disc
+  double haze;       // how much of the air's glow covers the ground there
 };
 
 }  // namespace
@@ -133,6 +134,11 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
       g.glint = 0.9 * h128 + 0.06 * h16;
       g.night = 1 - smoothstep(-0.12, 0.06, d);
       g.coverage = inside / 16.0;
+      // Towards the limb the eye looks through more air: a sunlit blue haze
+      // over the ground, dithered in and the same in every frame.
+      double slant = 1 + n.z;
+      double slant3 = slant * slant * slant;
+      g.haze = slant3 * slant3 * 0.9 * g.sun;
       globe.push_back(g);
     }
   }
@@ -161,6 +167,7 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
       int index = ramp_pixel(ramps[m], s, x, y);
       double lit = lights * g.night * 3.0 * g.coverage;
       if (lit > 0.05 && lit > s) index = ramp_pixel(city, lit, x, y);
+      else if (dither_threshold(x + 1, y + 2) < g.haze) index = ramp_pixel(glow, 0.1 + 0.55 * g.sun, x, y);
       img.pixels[g.at] = static_cast<uint8_t>(index);
     }
   }

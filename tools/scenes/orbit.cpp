@@ -14,10 +14,10 @@
 namespace {
 
 constexpr int kFrames = 240;
-constexpr double kEye = 7.5;            // distance of the eye from the planet
-constexpr double kFocal = 410;          // pixels per unit at distance 1
+constexpr double kEye = 6.5;            // distance of the eye from the planet
+constexpr double kFocal = 340;          // pixels per unit at distance 1
 constexpr double kCentreX = 160, kCentreY = 106;
-constexpr double kMoonRadius = 0.27, kMoonOrbit = 2.5;
+constexpr double kMoonRadius = 0.27, kMoonOrbit = 2.45;
 constexpr double kAmbient = 0.012;
 
 // The kinds of surface a ray can meet, one shading ramp each.
