@@ -104,19 +104,19 @@ TEST(RecordCli, GifShowsThePicturesOfTheRawRecords) {
     EXPECT_TRUE(want.compare(k * 192000, 192000, back.out, k * 192000, 192000) == 0) << "picture " << k + 1;
 }
 
+// The folder is made when it does not exist yet, as `fli decode` does.
 TEST(RecordCli, PngFolderHoldsNumberedPicturesOfTheRawRecords) {
   std::string ffmpeg = ffmpeg_path();
   ASSERT_FALSE(ffmpeg.empty());
   std::string data = data_folder();
-  std::filesystem::create_directory(data + "/png");
   ProcessResult raw = run_process(record(data, {"-o", "-"}), "");
-  ProcessResult png = run_process(record(data, {"--png", data + "/png"}), "");
+  ProcessResult png = run_process(record(data, {"--png", data + "/png/run"}), "");
   ASSERT_EQ(0, raw.status) << raw.err;
   ASSERT_EQ(0, png.status) << png.err;
-  for (int n = 1; n <= 30; n++) EXPECT_TRUE(std::filesystem::exists(png_name(data + "/png", n))) << n;
-  EXPECT_FALSE(std::filesystem::exists(png_name(data + "/png", 31)));
+  for (int n = 1; n <= 30; n++) EXPECT_TRUE(std::filesystem::exists(png_name(data + "/png/run", n))) << n;
+  EXPECT_FALSE(std::filesystem::exists(png_name(data + "/png/run", 31)));
   ProcessResult back = run_process(
-      {ffmpeg, "-v", "error", "-i", data + "/png/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+      {ffmpeg, "-v", "error", "-i", data + "/png/run/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
   ASSERT_EQ(0, back.status) << back.err;
   EXPECT_TRUE(raw.out == back.out) << raw.out.size() << " bytes of records, " << back.out.size() << " from the PNGs";
 }

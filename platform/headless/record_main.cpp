@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,14 @@ int main(int argc, char** argv) {
     }
   }
   png_dir = absolute(png_dir);
+  if (!png_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(png_dir, ec);
+    if (ec) {
+      std::fprintf(stderr, "mode13-record: %s: %s\n", png_dir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
   gif_out = absolute(gif_out);
   GifWriter* gif = nullptr;
   if (!gif_out.empty()) {
