@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/display.h"
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
@@ -46,6 +47,8 @@ class RunLoop : public ::testing::Test {
   }
   // Runs up to n passes; gives the marker each presented pass showed.
   std::vector<int> run(uint32_t n, bool* ended = nullptr) {
+    // A run that an earlier case left going gives its buffers back first.
+    if (back_buffer != nullptr) display_close();
     run_startup();
     std::vector<int> shown;
     bool go_on = true;
