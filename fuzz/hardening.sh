@@ -19,7 +19,13 @@ cmake --build "$asan" -j "$jobs"
 # status 1 in the tests that run the programs.
 export ASAN_OPTIONS=detect_leaks=1:exitcode=86:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$asan" && ctest -j "$jobs" --output-on-failure)
+# The window host's tests run too, but without leak detection: SDL's video
+# drivers and D-Bus keep blocks to the end that LeakSanitizer cannot trace
+# (their libraries are unloaded by then). Memory errors still fail them.
+window_tests=${WINDOW_TESTS:-Window|Sdl|SDL|Xvfb}
+(cd "$asan" && ctest -j "$jobs" --output-on-failure -E "$window_tests")
+(cd "$asan" && ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 \
+  ctest -j "$jobs" --output-on-failure --no-tests=ignore -R "$window_tests")
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== valgrind"
