@@ -10,10 +10,6 @@ add_custom_command(OUTPUT ${MODE13_DATA_DIR}/terra.dat
   COMMENT "Learning terra.dat from Unifont"
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY MODE13_DATA_FILES ${MODE13_DATA_DIR}/terra.dat)
-# The rule for the file lives in this folder; the data target of the top
-# folder can only wait for a target that owns it.
-add_custom_target(font_file DEPENDS ${MODE13_DATA_DIR}/terra.dat)
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL add_dependencies data font_file)
 
 # The picture of the font in docs/, drawn by the demo's own code. It is made
 # on request: cmake --build build --target font_specimen_png
@@ -21,6 +17,6 @@ add_executable(font_specimen ${CMAKE_CURRENT_SOURCE_DIR}/font_specimen.cpp)
 target_link_libraries(font_specimen PRIVATE mode13_core mode13_headless mode13_capture)
 add_custom_target(font_specimen_png
   COMMAND font_specimen ${MODE13_UNIFONT_HEX} ${MODE13_DATA_DIR}/terra.dat ${CMAKE_SOURCE_DIR}/docs/font-specimen.png
-  DEPENDS font_file
+  DEPENDS data
   COMMENT "Drawing docs/font-specimen.png"
   VERBATIM)

@@ -9,7 +9,3 @@ add_custom_command(OUTPUT ${plane_files}
   DEPENDS make_planes
   COMMENT "Drawing the plane sprites")
 set_property(GLOBAL APPEND PROPERTY MODE13_DATA_FILES ${plane_files})
-# The rule for the files lives in this folder; the data target of the top
-# folder can only wait for a target that owns it.
-add_custom_target(plane_sprites DEPENDS ${plane_files})
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL add_dependencies data plane_sprites)

@@ -19,15 +19,11 @@ add_custom_command(
   COMMENT "Rendering orbit.fli and earth.fli"
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY MODE13_DATA_FILES ${MODE13_DATA_DIR}/orbit.fli ${MODE13_DATA_DIR}/earth.fli)
-# The rule for the files lives in this folder; the data target of the top
-# folder can only wait for a target that owns them.
-add_custom_target(scene_files DEPENDS ${MODE13_DATA_DIR}/orbit.fli ${MODE13_DATA_DIR}/earth.fli)
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL add_dependencies data scene_files)
 
 # The contact sheets in docs/, made from the player's own pictures; run by
 # hand after changing a scene: cmake --build build --target contact_sheets
 add_custom_target(contact_sheets
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/contact_sheets.sh $<TARGET_FILE:fli> ${MODE13_DATA_DIR}
           ${CMAKE_SOURCE_DIR}/docs
-  DEPENDS fli scene_files
+  DEPENDS fli data
   VERBATIM)
