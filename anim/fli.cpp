@@ -9,19 +9,103 @@ namespace {
 
 FliPlayer player{};
 
+// FLI deltas are mostly spans of a few pixels, for which a call to the C
+// library costs more than the copy. Up to 16 bytes are moved inline as two
+// words that overlap in the middle, so exactly n bytes are written and read.
+template <typename Word>
+void copy_pair(uint8_t* dst, const uint8_t* src, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, src, sizeof head);
+  std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
+  std::memcpy(dst, &head, sizeof head);
+  std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+}
+
+[[gnu::always_inline]] inline void copy_span(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n > 16) return static_cast<void>(std::memcpy(dst, src, n));
+  if (n >= 8) return copy_pair<uint64_t>(dst, src, n);
+  if (n >= 4) return copy_pair<uint32_t>(dst, src, n);
+  if (n >= 2) return copy_pair<uint16_t>(dst, src, n);
+  if (n == 1) dst[0] = src[0];
+}
+
+[[gnu::always_inline]] inline void fill_span(uint8_t* dst, uint8_t value, size_t n) {
+  if (n > 16) return static_cast<void>(std::memset(dst, value, n));
+  uint8_t pattern[16];
+  std::memset(pattern, value, sizeof pattern);  // folded into one register fill
+  copy_span(dst, pattern, n);
+}
+
+// The most an FLI_LC packet reads (skip, size, 127 literal bytes) and the
+// furthest past its start it writes (a skip of 255, then a run of 128).
+constexpr size_t kLcPacketMax = 2 + 127;
+constexpr size_t kLcReachMax = 255 + 128;
+
+// Decodes the packets of one FLI_LC line for as long as the payload holds
+// the largest packet and the canvas the furthest reach of one, so that no
+// packet needs a test of its own. Gives the number of packets left for the
+// careful path to finish.
+int lc_packets_unchecked(ByteReader& r, uint8_t* dst, size_t& out, int packets) {
+  const uint8_t* data = r.data;
+  size_t pos = r.pos;
+  size_t at = out;
+  for (; packets > 0 && r.size - pos >= kLcPacketMax && at <= kCanvasBytes - kLcReachMax; packets--) {
+    at += data[pos];
+    auto c = static_cast<int8_t>(data[pos + 1]);
+    if (c >= 0) {
+      copy_span(dst + at, data + pos + 2, static_cast<size_t>(c));
+      pos += 2 + static_cast<size_t>(c);
+      at += static_cast<size_t>(c);
+    } else {
+      fill_span(dst + at, data[pos + 2], static_cast<size_t>(-c));
+      pos += 3;
+      at += static_cast<size_t>(-c);
+    }
+  }
+  r.pos = pos;
+  out = at;
+  return packets;
+}
+
+// The same for FLI_BRUN, whose packets read at most a size byte and 128
+// literal bytes and write at most 128 pixels.
+constexpr size_t kBrunPacketMax = 1 + 128;
+constexpr size_t kBrunReachMax = 128;
+
+int brun_packets_unchecked(ByteReader& r, uint8_t* dst, size_t& out, int packets) {
+  const uint8_t* data = r.data;
+  size_t pos = r.pos;
+  size_t at = out;
+  for (; packets > 0 && r.size - pos >= kBrunPacketMax && at <= kCanvasBytes - kBrunReachMax; packets--) {
+    auto c = static_cast<int8_t>(data[pos]);
+    if (c >= 0) {
+      fill_span(dst + at, data[pos + 1], static_cast<size_t>(c));
+      pos += 2;
+      at += static_cast<size_t>(c);
+    } else {
+      copy_span(dst + at, data + pos + 1, static_cast<size_t>(-c));
+      pos += 1 + static_cast<size_t>(-c);
+      at += static_cast<size_t>(-c);
+    }
+  }
+  r.pos = pos;
+  out = at;
+  return packets;
+}
+
 // Writes a run of one value, or a copy of literal bytes, at canvas offset
 // `at`, dropping whatever would fall past the end of the image. Runs may pass
 // a row's end and continue on the next row; only the image's end is a limit.
 void fill_clipped(uint8_t* dst, size_t at, uint8_t value, size_t n) {
   if (at >= static_cast<size_t>(kCanvasBytes)) return;
   if (n > kCanvasBytes - at) n = kCanvasBytes - at;
-  std::memset(dst + at, value, n);
+  fill_span(dst + at, value, n);
 }
 
 void copy_clipped(uint8_t* dst, size_t at, const uint8_t* src, size_t n) {
   if (at >= static_cast<size_t>(kCanvasBytes)) return;
   if (n > kCanvasBytes - at) n = kCanvasBytes - at;
-  std::memcpy(dst + at, src, n);
+  copy_span(dst + at, src, n);
 }
 
 bool same_name(const char* name) {
@@ -191,7 +275,8 @@ void decode_brun(const uint8_t* src, size_t n, uint8_t* dst, uint16_t lines) {
   size_t line_start = 0;
   for (uint32_t line = 0; line < lines; line++) {
     size_t out = line_start;
-    uint8_t packets = br_u8(r);
+    int packets = br_u8(r);
+    if (!r.overrun) packets = brun_packets_unchecked(r, dst, out, packets);
     for (int p = 0; p < packets; p++) {
       int8_t c = br_s8(r);
       if (c >= 0) {
@@ -221,7 +306,8 @@ void decode_lc(const uint8_t* src, size_t n, uint8_t* dst) {
   for (uint32_t line = 0; line < line_count && !r.overrun; line++) {
     if (line_start >= static_cast<size_t>(kCanvasBytes)) return;
     size_t out = line_start;
-    uint8_t packets = br_u8(r);
+    int packets = br_u8(r);
+    if (!r.overrun) packets = lc_packets_unchecked(r, dst, out, packets);
     for (int p = 0; p < packets && !r.overrun; p++) {
       out += br_u8(r);
       int8_t c = br_s8(r);
