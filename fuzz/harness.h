@@ -52,7 +52,4 @@ inline void mem_file_set(const MemFile& f, const uint8_t* bytes, size_t n) {
     }                                                                         \
   } while (0)
 
-// Little-endian fields of the input.
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace harness
