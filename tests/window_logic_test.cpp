@@ -1,0 +1,243 @@
+// The window host's rules that need no window: the key bytes of each key,
+// the pass rate and its pace, the 4:3 picture and its nearest-neighbour
+// scaling.
+#include <gtest/gtest.h>
+
+#ifndef MODE13_WINDOW_HOST
+TEST(WindowLogic, IsNotBuilt) { GTEST_SKIP() << "the window host is not built (MODE13_WINDOW=OFF)"; }
+#else
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/sdl/keys.h"
+#include "platform/sdl/pace.h"
+#include "platform/sdl/scale.h"
+
+namespace {
+
+struct KeyCase {
+  SDL_Keycode sym;
+  SDL_Scancode scancode;
+  uint16_t mod;
+  std::vector<int> bytes;  // -1 alone: the full-screen toggle
+};
+
+// What a DOS PC's character input gave for each key.
+const KeyCase kKeyCases[] = {
+    {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, {13}},
+    {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NUM, {13}},
+    {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, {8}},
+    {SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT, {9}},
+    {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, {27}},
+    {SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, {1}},
+    {SDLK_c, SDL_SCANCODE_C, KMOD_RCTRL | KMOD_LSHIFT, {3}},
+    {SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL, {26}},
+    // The letter the layout gives, not the key's place: Q on an AZERTY A key.
+    {SDLK_q, SDL_SCANCODE_A, KMOD_LCTRL, {17}},
+    {SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL | KMOD_LALT, {}},
+    {SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, {-1}},
+    {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT, {-1}},
+    {SDLK_UP, SDL_SCANCODE_UP, 0, {0, 72}},
+    {SDLK_DOWN, SDL_SCANCODE_DOWN, 0, {0, 80}},
+    {SDLK_LEFT, SDL_SCANCODE_LEFT, 0, {0, 75}},
+    {SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_LSHIFT, {0, 77}},
+    {SDLK_HOME, SDL_SCANCODE_HOME, 0, {0, 71}},
+    {SDLK_END, SDL_SCANCODE_END, 0, {0, 79}},
+    {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, {0, 73}},
+    {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, {0, 81}},
+    {SDLK_INSERT, SDL_SCANCODE_INSERT, 0, {0, 82}},
+    {SDLK_DELETE, SDL_SCANCODE_DELETE, 0, {0, 83}},
+    {SDLK_F1, SDL_SCANCODE_F1, 0, {0, 59}},
+    {SDLK_F5, SDL_SCANCODE_F5, 0, {0, 63}},
+    {SDLK_F10, SDL_SCANCODE_F10, 0, {0, 68}},
+    {SDLK_F11, SDL_SCANCODE_F11, 0, {0, 133}},
+    {SDLK_F12, SDL_SCANCODE_F12, 0, {0, 134}},
+    {SDLK_KP_8, SDL_SCANCODE_KP_8, 0, {0, 72}},
+    {SDLK_KP_7, SDL_SCANCODE_KP_7, 0, {0, 71}},
+    {SDLK_KP_3, SDL_SCANCODE_KP_3, 0, {0, 81}},
+    {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0, {0, 83}},
+    {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, {}},  // a digit, which comes as text
+    {SDLK_a, SDL_SCANCODE_A, 0, {}},               // text
+    {SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LSHIFT, {}},
+    {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, {}},
+    {SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_RCTRL, {}},
+    {SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, {}},
+    {SDLK_LGUI, SDL_SCANCODE_LGUI, KMOD_LGUI, {}},
+    {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0, {}},
+    {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, 0, {}},
+};
+
+TEST(WindowLogic, EachKeyGivesTheBytesOfTheDosKeyboard) {
+  for (const KeyCase& k : kKeyCases) {
+    SCOPED_TRACE(SDL_GetScancodeName(k.scancode));
+    KeyAction a = key_down_action(k.sym, k.scancode, k.mod);
+    if (k.bytes == std::vector<int>{-1}) {
+      EXPECT_TRUE(a.toggle_full_screen);
+      EXPECT_EQ(0, a.count);
+      continue;
+    }
+    EXPECT_FALSE(a.toggle_full_screen);
+    ASSERT_EQ(static_cast<int>(k.bytes.size()), a.count);
+    for (int i = 0; i < a.count; i++) EXPECT_EQ(k.bytes[i], a.bytes[i]);
+  }
+}
+
+TEST(WindowLogic, TextGivesOneByteACharacter) {
+  struct Case {
+    const char* text;
+    size_t cap;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a", 32, "a"},        {"A~ ", 32, "A~ "},  {"\xC3\xA9", 32, "?"},     // é
+      {"\xE2\x82\xAC", 32, "?"},                                           // €
+      {"\xF0\x9F\x99\x82x", 32, "?x"},                                     // a smile, then x
+      {"\x01\x1B\x7F", 32, ""},  {"abc", 2, "ab"},   {"", 32, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t out[32] = {};
+    size_t n = text_key_bytes(c.text, out, c.cap);
+    EXPECT_EQ(std::string(c.bytes), std::string(reinterpret_cast<char*>(out), n));
+  }
+}
+
+TEST(WindowLogic, PassRatesAreDecimalsFromOneOrZero) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double rate;
+  };
+  const Case cases[] = {
+      {"70", true, 70},      {"0", true, 0},        {"120", true, 120},  {"59.94", true, 59.94},
+      {"1", true, 1},        {"100000", true, 1e5}, {"100001", false, 0}, {"0.5", false, 0},
+      {"", false, 0},        {"fast", false, 0},    {"-5", false, 0},    {"+5", false, 0},
+      {" 70", false, 0},     {"70 ", false, 0},     {"70x", false, 0},   {"1e3", false, 0},
+      {"inf", false, 0},     {"nan", false, 0},     {"0x10", false, 0},  {".", false, 0},
+      {"1.2.3", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double rate = -1;
+    EXPECT_EQ(c.ok, parse_pass_rate(c.text, &rate));
+    EXPECT_DOUBLE_EQ(c.ok ? c.rate : -1, rate);
+  }
+  double rate = -1;
+  EXPECT_FALSE(parse_pass_rate(nullptr, &rate));
+}
+
+constexpr int64_t kSecond = 1000000000;
+
+TEST(WindowLogic, PaceHoldsTheRateWithoutDrift) {
+  // Passes that take up to two thirds of a period and a sleep that wakes up
+  // to a quarter period late: after 7000 passes at 70 a second, 100 s have
+  // gone by, to within a period.
+  std::mt19937 rng(7);
+  const int64_t period = kSecond / 70;
+  std::uniform_int_distribution<int64_t> work(0, period * 2 / 3), late(0, period / 4);
+  int64_t now = 5 * kSecond;
+  Pace pace = pace_start(70, now);
+  for (int i = 0; i < 7000; i++) {
+    now += work(rng);
+    int64_t wake = pace_wake_time(pace, now);
+    if (wake > now) now = wake + late(rng);
+  }
+  EXPECT_NEAR(static_cast<double>(now - 5 * kSecond), 100.0 * kSecond, period);
+}
+
+TEST(WindowLogic, PaceCatchesUpWithinAPeriodAndResynchronisesBeyond) {
+  const int64_t p = kSecond / 70;
+  Pace pace = pace_start(70, 0);
+  EXPECT_EQ(0, pace_wake_time(pace, 0));
+  EXPECT_EQ(p, pace_wake_time(pace, p / 2));
+  // Half a period late: no sleep now, and the next deadline keeps its place.
+  EXPECT_EQ(2 * p, pace_wake_time(pace, 2 * p + p / 2));
+  EXPECT_EQ(3 * p, pace_wake_time(pace, 2 * p + p * 3 / 4));
+  // Five periods late (a stalled window): start afresh instead of racing.
+  int64_t stall = 9 * p;
+  EXPECT_EQ(stall, pace_wake_time(pace, stall));
+  EXPECT_EQ(stall + p, pace_wake_time(pace, stall + 10));
+  // No limit: never a sleep.
+  Pace free = pace_start(0, 0);
+  for (int64_t t : {int64_t{0}, int64_t{5}, kSecond}) EXPECT_EQ(t, pace_wake_time(free, t));
+}
+
+TEST(WindowLogic, PicturesAreShownAtMostOncePerRefresh) {
+  struct Case {
+    double passes_per_second;
+    double refresh;
+    int shown_in_a_second;
+  };
+  // 70 passes on a 60 Hz display, 70 on 70 and 144, and no limit on 60 Hz.
+  const Case cases[] = {{70, 60, 60}, {70, 70, 70}, {70, 144, 70}, {10000, 60, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refresh);
+    Pace gate = pace_start(c.refresh, 0);
+    int shown = 0;
+    int passes = static_cast<int>(c.passes_per_second);
+    for (int i = 0; i < passes; i++) shown += pace_due(gate, static_cast<int64_t>(i * (kSecond / c.passes_per_second)));
+    EXPECT_NEAR(c.shown_in_a_second, shown, 1);
+  }
+  Pace always = pace_start(0, 0);
+  EXPECT_TRUE(pace_due(always, 0));
+  EXPECT_TRUE(pace_due(always, 0));
+}
+
+TEST(WindowLogic, ThePictureIsTheLargest4To3RectangleCentred) {
+  struct Case {
+    int w, h;
+    PictureRect r;
+  };
+  const Case cases[] = {
+      {960, 720, {0, 0, 960, 720}},    {1200, 720, {120, 0, 960, 720}}, {960, 900, {0, 90, 960, 720}},
+      {1280, 1024, {0, 32, 1280, 960}}, {1920, 1080, {240, 0, 1440, 1080}}, {321, 240, {0, 0, 320, 240}},
+      {0, 720, {0, 0, 0, 0}},          {960, -1, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PictureRect r = picture_rect(c.w, c.h);
+    EXPECT_EQ(c.r.x, r.x) << c.w << "x" << c.h;
+    EXPECT_EQ(c.r.y, r.y) << c.w << "x" << c.h;
+    EXPECT_EQ(c.r.w, r.w) << c.w << "x" << c.h;
+    EXPECT_EQ(c.r.h, r.h) << c.w << "x" << c.h;
+  }
+}
+
+TEST(WindowLogic, ScalingTakesThePixelUnderEachCentreAndStaysInItsRectangle) {
+  // Each source pixel holds its own coordinates, so an output pixel tells
+  // which source pixel it came from.
+  std::vector<uint32_t> src(64000);
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) src[y * 320 + x] = 0x01000000u | static_cast<uint32_t>(y << 12 | x);
+  for (PictureRect rect : {PictureRect{0, 0, 960, 720}, PictureRect{7, 3, 400, 300}, PictureRect{1, 1, 320, 240},
+                           PictureRect{0, 0, 1440, 1080}}) {
+    SCOPED_TRACE(rect.w);
+    const int bw = rect.x + rect.w + 5, bh = rect.y + rect.h + 2;
+    const size_t pitch = static_cast<size_t>(bw) * 4 + 12;  // rows with slack after them
+    std::vector<uint8_t> dst(pitch * bh, 0xEE);
+    scale_nearest(src.data(), dst.data(), pitch, rect);
+    int wrong = 0, outside = 0;
+    for (int y = 0; y < bh; y++)
+      for (size_t b = 0; b < pitch; b += 4) {
+        uint32_t v;
+        std::memcpy(&v, &dst[y * pitch + b], 4);
+        int x = static_cast<int>(b / 4);
+        bool inside = x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+        if (!inside) {
+          outside += v != 0xEEEEEEEEu;
+          continue;
+        }
+        int sx = v & 0xFFF, sy = (v >> 12) & 0xFFF;
+        // The centre of output pixel (ox, oy) lies inside source pixel (sx, sy).
+        double cx = (x - rect.x + 0.5) * 320.0 / rect.w, cy = (y - rect.y + 0.5) * 200.0 / rect.h;
+        wrong += !(sx <= cx && cx < sx + 1 && sy <= cy && cy < sy + 1);
+      }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, outside);
+  }
+}
+
+}  // namespace
+
+#endif
