@@ -176,22 +176,30 @@ TEST_F(WindowTest, AMissingEarthEndsWithItsMessageAfterAKey) {
 }
 
 TEST_F(WindowTest, PlaysTheBuiltDataFiles) {
-  const char* names[] = {"orbit.fli", "earth.fli", "terra.dat", "plane0.cel", "plane1.cel", "plane2.cel"};
-  std::string missing;
-  for (const char* n : names)
-    if (!std::filesystem::exists(data_path(n))) missing += std::string(" ") + n;
-  if (!missing.empty()) GTEST_SKIP() << "build/data lacks" << missing;
-  for (const char* n : names) copy_file(data_path(n), dir + "/" + n);
+  for (const char* n : {"orbit.fli", "earth.fli", "terra.dat", "plane0.cel", "plane1.cel", "plane2.cel"}) {
+    ASSERT_TRUE(std::filesystem::exists(data_path(n))) << n << " was not built";
+    copy_file(data_path(n), dir + "/" + n);
+  }
   ASSERT_NO_FATAL_FAILURE(start());
   auto lit = [](const Shot& s) {
     size_t n = 0;
     for (uint32_t c : s.px) n += c != 0;
     return s.w > 0 && n * 50 > s.px.size();  // more than 2 % not black
   };
-  EXPECT_TRUE(lit(shot_until(lit)));
+  auto changed = [](const Shot& a, const Shot& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.px.size() && i < b.px.size(); i++) n += a.px[i] != b.px[i];
+    return static_cast<double>(n) / static_cast<double>(a.px.size());
+  };
+  Shot orbit = shot_until(lit);
+  ASSERT_TRUE(lit(orbit));
   key("space");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(lit(shot_until(lit)));
+  // The two animations are different scenes: the switch changes far more of
+  // the picture (half of it as built) than the planes and the scene's own
+  // motion do in the same time (a fifth).
+  Shot earth = shot_until([&](const Shot& s) { return lit(s) && changed(orbit, s) > 0.35; });
+  EXPECT_TRUE(lit(earth));
+  EXPECT_GT(changed(orbit, earth), 0.35);
   key("Escape");
   EXPECT_EQ(0, wait_exit());
   EXPECT_EQ("", out());
