@@ -111,8 +111,18 @@ TEST_F(WindowTest, ShowsThePictureOnA16BitDisplay) {
   };
   Shot s = shot_until(framed);
   EXPECT_TRUE(framed(s));
-  EXPECT_TRUE(near(s.at(120, 216), (picture_index(40, 60) == 2 ? kCheckA : kCheckB)));
-  EXPECT_TRUE(near(s.at(123, 216), (picture_index(41, 60) == 2 ? kCheckA : kCheckB)));
+  // The checkerboard where the planes leave it, each square in its place.
+  int squares = 0, right = 0;
+  for (int y = 216; y < 576; y++)
+    for (int x = 120; x < 840; x++) {
+      uint32_t c = s.at(x, y);
+      bool a = near(c, kCheckA), b = near(c, kCheckB);
+      if (!a && !b) continue;
+      squares++;
+      right += a == (picture_index(x / 3, (2 * y + 1) * 5 / 36) == 2);
+    }
+  EXPECT_GT(squares, 720 * 360 / 2);
+  EXPECT_EQ(squares, right);
   key("Escape");
   EXPECT_EQ(0, wait_exit());
 }
