@@ -117,4 +117,41 @@ BENCHMARK_CAPTURE(BM_Decode, earth_typical_lc, "earth.fli", Pick::kTypicalLc);
 BENCHMARK_CAPTURE(BM_Decode, earth_largest_lc, "earth.fli", Pick::kLargestLc);
 BENCHMARK_CAPTURE(BM_Decode, earth_full_color, "earth.fli", Pick::kFullColor);
 
+// Every frame of the file decoded in file order from memory, payloads as the
+// player walks them: the decoding share of playing, without the file reads.
+void BM_DecodeWholeFile(benchmark::State& state, const char* file_name) {
+  std::string why;
+  if (!bench_data_complete(why)) return state.SkipWithError(why.c_str());
+  std::vector<uint8_t> file = bench_read_data(file_name);
+  struct Frame {
+    size_t offset, size;
+    int16_t chunks;
+  };
+  std::vector<Frame> frames;
+  for (size_t at = kFliHeaderBytes; at + kFliFrameHeaderBytes <= file.size();) {
+    ByteReader head = byte_reader(file.data() + at, file.size() - at);
+    uint32_t size = br_u32(head);
+    br_u16(head);
+    auto chunks = static_cast<int16_t>(br_u16(head));
+    if (size < kFliFrameHeaderBytes || size > file.size() - at) break;
+    frames.push_back({at + kFliFrameHeaderBytes, size - kFliFrameHeaderBytes, chunks});
+    at += size;
+  }
+  // Decoded into the run's own canvas, as the player does.
+  if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const Frame& f : frames) {
+      decode_frame_payload(file.data() + f.offset, f.size, f.chunks);
+      bytes += static_cast<int64_t>(f.size);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
+  state.SetLabel(std::to_string(frames.size()) + " frames");
+}
+BENCHMARK_CAPTURE(BM_DecodeWholeFile, orbit, "orbit.fli");
+BENCHMARK_CAPTURE(BM_DecodeWholeFile, earth, "earth.fli");
+
 }  // namespace
