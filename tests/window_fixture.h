@@ -154,6 +154,8 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     xvfb::stop(demo);
     xvfb::stop_server(server);
+    // A failed test leaves its folder, with the demo's output, to look at.
+    if (!HasFailure() && !dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // Starts mode13 and waits for its window; fails the test if none comes.

@@ -232,6 +232,7 @@ TEST(WindowNoDisplay, SaysSoInOneLineAndFails) {
   std::string err = read_file(demo.err_path);
   EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
   EXPECT_NE(std::string::npos, err.find("mode13-record")) << err;
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
