@@ -21,6 +21,7 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory check-hardening
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
 # the blitters), then `fli decode` against FFmpeg on the two animations.
