@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,10 +105,18 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   }
   pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
   int open_outputs = 2;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProcessTimeoutSeconds);
   char buf[65536];
   while (open_outputs > 0) {
     int nfds = in_pipe[1] >= 0 ? 3 : 2;
-    if (poll(fds, nfds, -1) < 0) break;
+    // A program that hangs is a failure of its own, not a hung test run:
+    // past the limit it is killed and reported by its signal.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, nfds, static_cast<int>(left.count())) < 0) break;
     for (int i = 0; i < 2; i++) {
       if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
         ssize_t n = read(fds[i].fd, buf, sizeof buf);
@@ -130,6 +139,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     }
   }
   if (in_pipe[1] >= 0) close(in_pipe[1]);
+  for (int i = 0; i < 2; i++)
+    if (fds[i].fd >= 0) close(fds[i].fd);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);

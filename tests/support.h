@@ -22,9 +22,13 @@ struct ProcessResult {
   std::string err;  // standard error
 };
 
+// How long run_process lets a program run before it kills it.
+constexpr int kProcessTimeoutSeconds = 120;
+
 // Runs a program in the folder cwd with the given standard input, no display
 // unless env says otherwise, and collects its output. env entries are
-// NAME=VALUE added to (or replacing in) the environment.
+// NAME=VALUE added to (or replacing in) the environment. A program still
+// running after kProcessTimeoutSeconds is killed (status 128 + 9).
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::string& input = "",
                           const std::vector<std::string>& env = {});

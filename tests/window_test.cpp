@@ -185,6 +185,15 @@ TEST_F(WindowTest, AMissingEarthEndsWithItsMessageAfterAKey) {
   EXPECT_EQ("File open error\n", out());
 }
 
+// The first pass opens "orbit.fli" after the graphics mode is on: without
+// the file the run ends there, with its line and a failure status.
+TEST_F(WindowTest, AMissingOrbitEndsTheFirstPassWithItsMessage) {
+  std::filesystem::remove(dir + "/orbit.fli");
+  demo = xvfb::spawn({bin_path("mode13")}, dir, {"DISPLAY=" + server.display});
+  EXPECT_EQ(1, wait_exit());
+  EXPECT_EQ("File open error\n", out());
+}
+
 TEST_F(WindowTest, PlaysTheBuiltDataFiles) {
   for (const char* n : {"orbit.fli", "earth.fli", "terra.dat", "plane0.cel", "plane1.cel", "plane2.cel"}) {
     ASSERT_TRUE(std::filesystem::exists(data_path(n))) << n << " was not built";
