@@ -46,7 +46,14 @@ SyllableState state{};
 void or_piece(const uint8_t* block, int set_bytes, int set, int8_t glyph) {
   if (block == nullptr || glyph < 0) return;
   const uint8_t* piece = block + set * set_bytes + glyph * kJamoGlyphBytes;
-  for (int i = 0; i < kJamoGlyphBytes; i++) state.syllable_bitmap[i] |= piece[i];
+  // Four words at a time, each read whole before any is stored: byte stores
+  // into the bitmap could otherwise be taken to change the piece, and every
+  // byte would be read again.
+  uint64_t have[4], add[4];
+  std::memcpy(have, state.syllable_bitmap, sizeof have);
+  std::memcpy(add, piece, sizeof add);
+  for (int i = 0; i < 4; i++) have[i] |= add[i];
+  std::memcpy(state.syllable_bitmap, have, sizeof have);
 }
 
 }  // namespace
