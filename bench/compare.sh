@@ -4,8 +4,9 @@
 # --frames decoded frames (5000 by default): `fli decode --count K` for us,
 # `-stream_loop` for FFmpeg, both writing pal8 records to /dev/null. The
 # frame counts are checked to match first, the runs then alternate, and the
-# medians are set against each other; with valgrind, so are the instruction
-# counts (callgrind; `perf stat` is used instead where it can count them).
+# medians of wall time (the target) and of processor time (perf's task
+# clock, where perf runs) are set against each other; with valgrind, so are
+# the instruction counts (callgrind; `perf stat` where it can count them).
 #
 #   bench/compare.sh [--build DIR] [--runs N] [--frames N] [--no-instr] [FILE.fli]...
 #
@@ -14,7 +15,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-runs=5
+runs=7
 min_frames=5000
 instr=1
 files=()
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --frames) min_frames=$2; shift 2 ;;
     --no-instr) instr=0; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
     *) files+=("$1"); shift ;;
   esac
@@ -42,6 +43,12 @@ now() { date +%s%N; }
 calc() { awk "BEGIN { print ($1) }"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Milliseconds of processor time of a whole command, all its threads, from
+# perf's task clock; empty where perf cannot run.
+cpu_ms() {
+  perf stat -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '$3 == "task-clock" { print $1 }'
+}
 
 # Instructions retired by a whole command: perf where the machine lets it
 # count them, else callgrind (every thread counted). Empty when neither can.
@@ -82,10 +89,12 @@ for file in "${files[@]}"; do
     exit 1
   fi
 
-  t_ours=() t_theirs=()
+  t_ours=() t_theirs=() c_ours=() c_theirs=()
   for ((i = 0; i < runs; i++)); do
     s=$(now); "${ours[@]}"; e=$(now); t_ours+=("$(calc "$((e - s)) / 1e9")")
     s=$(now); "${theirs[@]}"; e=$(now); t_theirs+=("$(calc "$((e - s)) / 1e9")")
+    c=$(cpu_ms "${ours[@]}" || true); [ -n "$c" ] && c_ours+=("$c")
+    c=$(cpu_ms "${theirs[@]}" || true); [ -n "$c" ] && c_theirs+=("$c")
   done
   m_ours=$(printf '%s\n' "${t_ours[@]}" | median)
   m_theirs=$(printf '%s\n' "${t_theirs[@]}" | median)
@@ -96,6 +105,12 @@ for file in "${files[@]}"; do
   printf '  time ratio ffmpeg / fli decode: %.2f (target at least 5: %s)\n' "$ratio" \
     "$([ "$met" = 1 ] && echo met || echo NOT MET)"
   [ "$met" = 1 ] || status=1
+  if [ ${#c_ours[@]} -gt 0 ] && [ ${#c_theirs[@]} -gt 0 ]; then
+    m_c_ours=$(printf '%s\n' "${c_ours[@]}" | median)
+    m_c_theirs=$(printf '%s\n' "${c_theirs[@]}" | median)
+    printf '  processor time, median: fli decode %.1f ms, ffmpeg %.1f ms, ratio %.2f\n' \
+      "$m_c_ours" "$m_c_theirs" "$(calc "$m_c_theirs / $m_c_ours")"
+  fi
 
   if [ "$instr" = 1 ]; then
     read -r i_ours how < <(instructions "${ours[@]}" || true) || true
