@@ -19,14 +19,11 @@ cmake --build "$asan" -j "$jobs"
 # status 1 in the tests that run the programs.
 export ASAN_OPTIONS=detect_leaks=1:exitcode=86:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The window host's tests run too, but without leak detection: SDL's video
-# drivers and D-Bus keep blocks to the end that LeakSanitizer cannot trace
-# (their libraries are unloaded by then). Memory errors still fail them.
-window_tests=${WINDOW_TESTS:-Window|Sdl|SDL|Xvfb}
-(cd "$asan" && ctest -j "$jobs" --output-on-failure -E "$window_tests")
-(cd "$asan" && ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 \
-  ctest -j "$jobs" --output-on-failure --no-tests=ignore -R "$window_tests")
-unset ASAN_OPTIONS UBSAN_OPTIONS
+# The window host's tests run too, with leak detection: only the block that
+# D-Bus keeps from SDL's start-up to the end is let pass (fuzz/lsan.supp).
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+(cd "$asan" && ctest -j "$jobs" --output-on-failure)
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 echo "== valgrind"
 bash fuzz/valgrind.sh build
