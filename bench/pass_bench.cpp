@@ -16,6 +16,12 @@
 
 namespace {
 
+// The time of the last frame the player decoded, in milliseconds.
+uint64_t last_frame_ms() {
+  const ClockTime& t = fli_player().last_frame_time;
+  return static_cast<uint64_t>(t.seconds) * 1000 + t.milliseconds;
+}
+
 // The floor: two plain block copies of 64000 bytes between three blocks
 // allocated as the display allocates its own.
 void BM_TwoCopies(benchmark::State& state) {
@@ -45,7 +51,8 @@ BENCHMARK(BM_TwoCopies);
 void BM_Pass(benchmark::State& state) {
   std::string why;
   if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
-  headless_set_clock_ms(0);
+  // No time passes after the last frame, so none falls due.
+  headless_set_clock_ms(last_frame_ms());
   for (auto _ : state) {
     bool go_on = run_pass();
     benchmark::DoNotOptimize(go_on);
@@ -59,13 +66,17 @@ BENCHMARK(BM_Pass);
 void BM_PassWithFrame(benchmark::State& state) {
   std::string why;
   if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
-  uint64_t clock_ms = 0;
+  uint64_t clock_ms = last_frame_ms();
+  int64_t decoded = 0;
   for (auto _ : state) {
     clock_ms += fli_player().frame_delay_ms + 1;
     headless_set_clock_ms(clock_ms);
     bool go_on = run_pass();
     benchmark::DoNotOptimize(go_on);
+    decoded += last_frame_ms() == clock_ms;  // a decoded frame notes the time
   }
+  // Every pass must have decoded a frame, or this measures something else.
+  if (decoded != static_cast<int64_t>(state.iterations())) state.SkipWithError("a pass decoded no frame");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PassWithFrame);
