@@ -137,20 +137,6 @@ Sprite read_sprite(const std::string& path) {
 
 constexpr size_t kRecord = 64000 + 1024;
 
-// The full path of a program on PATH, or "" when there is none.
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (size_t at = 0; at <= dirs.size();) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(at, end - at) + "/" + name;
-    if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
-
 // The twelve sprites of pass s: image index, x, y, in drawing order.
 struct Placement {
   int image, x, y;

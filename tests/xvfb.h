@@ -24,17 +24,8 @@ namespace xvfb {
 
 using Clock = std::chrono::steady_clock;
 
-// The full path of a program on PATH, or "" when there is none.
-inline std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
+// Programs are found on PATH with find_program of tests/support.h.
+using ::find_program;
 
 // A child process that runs while the test goes on; its output goes to files.
 struct Child {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anim/fli.h"
+#include "platform/headless/cli.h"
 #include "tools/fli_tool.h"
 
 namespace {
@@ -21,16 +22,6 @@ const char kUsage[] =
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
   std::exit(2);
-}
-
-bool parse_uint(const char* s, unsigned long max, unsigned long& out) {
-  if (*s < '0' || *s > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long v = std::strtoul(s, &end, 10);
-  if (errno != 0 || *end != '\0' || v > max) return false;
-  out = v;
-  return true;
 }
 
 int decode_main(int argc, char** argv) {

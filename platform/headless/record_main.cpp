@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/capture.h"
+#include "platform/headless/cli.h"
 #include "platform/headless/headless.h"
 #include "run/run.h"
 
@@ -24,16 +25,6 @@ const char kUsage[] =
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr, "mode13-record: %s\n%s", why, kUsage);
   std::exit(2);
-}
-
-bool parse_uint(const char* s, unsigned long max, unsigned long& out) {
-  if (*s == '\0' || *s == '-' || *s == '+') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long v = std::strtoul(s, &end, 10);
-  if (errno != 0 || *end != '\0' || v > max) return false;
-  out = v;
-  return true;
 }
 
 // Output paths are taken relative to where the tool was started, before it
