@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,13 +82,24 @@ int encode_main(int argc, char** argv) {
 }  // namespace
 
 bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
     fault = path + ": " + std::strerror(errno);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // Read in large blocks: an animation is megabytes, and this runs before
+  // every decode.
+  bytes.clear();
+  size_t got = 0;
+  do {
+    bytes.resize(got + 65536);
+    size_t n = std::fread(bytes.data() + got, 1, 65536, in);
+    got += n;
+  } while (got == bytes.size());
+  bytes.resize(got);
+  bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     fault = path + ": read failed";
     return false;
   }

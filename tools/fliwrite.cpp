@@ -67,10 +67,14 @@ Bytes brun_line(const uint8_t* line) {
   return out;
 }
 
+// Gaps of unchanged pixels up to this long are sent as literal bytes: a new
+// packet's skip and size bytes cost as much, and every packet saved is work
+// the player does not do on each frame.
+constexpr int kBridge = 2;
+
 // The packets of one FLI_LC line that take prev to next, counted in count.
-// Gaps of unchanged pixels become skips; a gap of one pixel is cheaper sent
-// as a literal byte than as a new packet. Runs of four or more are sent as
-// runs (negative size), the rest as literals of up to 127 bytes.
+// Longer gaps of unchanged pixels become skips. Runs of four or more are sent
+// as runs (negative size), the rest as literals of up to 127 bytes.
 Bytes lc_packets(const uint8_t* prev, const uint8_t* next, int& count) {
   Bytes out;
   count = 0;
@@ -79,16 +83,17 @@ Bytes lc_packets(const uint8_t* prev, const uint8_t* next, int& count) {
   while (x < kWidth) {
     while (x < kWidth && prev[x] == next[x]) x++;
     if (x == kWidth) break;
-    // The changed span from x: extend over gaps of a single pixel.
+    // The changed span from x, extended over gaps of up to kBridge pixels.
     int end = x;
     while (end < kWidth) {
       if (prev[end] != next[end]) {
         end++;
-      } else if (end + 1 < kWidth && prev[end + 1] != next[end + 1]) {
-        end += 2;
-      } else {
-        break;
+        continue;
       }
+      int gap = 1;
+      while (gap <= kBridge && end + gap < kWidth && prev[end + gap] == next[end + gap]) gap++;
+      if (gap > kBridge || end + gap == kWidth) break;
+      end += gap + 1;
     }
     // A skip is one byte: a gap past 255 is bridged by sending one of its
     // unchanged pixels as a literal.
@@ -133,8 +138,8 @@ Bytes lc_packets(const uint8_t* prev, const uint8_t* next, int& count) {
   return out;
 }
 
-// Spans of changed pixels are at least two pixels apart and each run takes
-// four or more, so a line has at most 128 packets: the count byte fits.
+// Spans of changed pixels are at least three pixels apart and each run takes
+// four or more, so a line has fewer than 128 packets: the count byte fits.
 Bytes lc_line(const uint8_t* prev, const uint8_t* next) {
   int count = 0;
   Bytes packets = lc_packets(prev, next, count);

@@ -2,15 +2,23 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstring>
 
 void record_palette(const uint8_t* dac, uint8_t out[1024]) {
+  // Written for every recorded picture, so each entry is one 32-bit store of
+  // components looked up already widened.
+  static const auto widen = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t v = 0; v < 256; v++) t[v] = ((v & 63) << 2) | ((v & 63) >> 4);
+    return t;
+  }();
   for (int i = 0; i < 256; i++) {
-    for (int c = 0; c < 3; c++) {
-      uint8_t v = dac[i * 3 + c] & 63;
-      out[i * 4 + 2 - c] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
-    out[i * 4 + 3] = 255;
+    const uint8_t* c = dac + i * 3;
+    uint32_t entry = widen[c[2]] | (widen[c[1]] << 8) | (widen[c[0]] << 16) | 0xFF000000u;
+    uint8_t bytes[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
+                        static_cast<uint8_t>(entry >> 16), static_cast<uint8_t>(entry >> 24)};
+    std::memcpy(out + i * 4, bytes, 4);
   }
 }
 
