@@ -43,20 +43,20 @@ TEST(FliWriteChunks, BrunLinesCountTheirPacketsAndFill320Pixels) {
 
 // The LC band covers exactly the first to the last changed line, and the
 // encoder copes with a gap longer than a skip byte holds and with changes
-// in every third pixel (the most packets a line can need).
+// in every fourth pixel (the most packets a line can need).
 TEST(FliWriteChunks, LcBandSpansTheChangedLinesOnly) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> changed;  // (x, y)
     int first, count;
   };
-  std::vector<std::pair<int, int>> every_third;
-  for (int x = 0; x < 320; x += 3) every_third.push_back({x, 100});
+  std::vector<std::pair<int, int>> every_fourth;
+  for (int x = 0; x < 320; x += 4) every_fourth.push_back({x, 100});
   const Case cases[] = {
       {"one pixel", {{17, 42}}, 42, 1},
       {"top and bottom", {{0, 0}, {319, 199}}, 0, 200},
       {"gap of 299 pixels", {{0, 7}, {300, 7}, {319, 9}}, 7, 3},
-      {"every third pixel", every_third, 100, 1},
+      {"every fourth pixel", every_fourth, 100, 1},
   };
   for (const Case& c : cases) {
     FliImage a{}, b{};
@@ -73,6 +73,31 @@ TEST(FliWriteChunks, LcBandSpansTheChangedLinesOnly) {
   }
   FliImage same{};
   EXPECT_TRUE(encode_lc(same.pixels, same.pixels).empty());
+}
+
+// Two changed pixels with a gap of unchanged ones between them: up to two
+// unchanged pixels go out as literal bytes in the same packet (no larger
+// than a second packet's skip and size), a longer gap becomes a skip.
+TEST(FliWriteChunks, LcSendsShortGapsAsLiteralsAndLongerOnesAsSkips) {
+  struct Case {
+    int gap;
+    unsigned packets;
+    size_t line_bytes;  // count byte, packets and their pixels
+  };
+  const Case cases[] = {{1, 1, 1 + 2 + 3}, {2, 1, 1 + 2 + 4}, {3, 2, 1 + 2 + 1 + 2 + 1}, {10, 2, 1 + 2 + 1 + 2 + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    FliImage a{}, b{};
+    for (int i = 0; i < 64000; i++) a.pixels[i] = static_cast<uint8_t>(i * 7);
+    std::memcpy(b.pixels, a.pixels, 64000);
+    for (int x : {50, 51 + c.gap}) b.pixels[9 * 320 + x] = static_cast<uint8_t>(~a.pixels[9 * 320 + x]);
+    Bytes lc = encode_lc(a.pixels, b.pixels);
+    ASSERT_EQ(4 + c.line_bytes, lc.size());
+    EXPECT_EQ(c.packets, lc[4]);
+    Bytes first = fli_frame({fli_chunk(11, encode_color(nullptr, a.palette)), fli_chunk(16, encode_copy(a.pixels))});
+    std::string path = put("gap.fli", fli_file(0, {first, fli_frame({fli_chunk(12, lc)}), fli_frame({})}));
+    expect_shown(play_fli(path, 2)[1], b, "gap");
+  }
 }
 
 // FLI_COLOR from one palette to another writes exactly the changed entries.
