@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
+#include "anim/fli_decode.h"
+#include "screen/bytereader.h"
+#include "screen/display.h"
 
 namespace {
 
@@ -18,6 +19,58 @@ bool same_name(const char* name) {
 void frame_unreadable() {
   player.last_frame_time = platform_clock();
   player.rewind_due = true;
+}
+
+// Opens the named file and reads its header; ends the process on failure.
+void fli_open(const char* name) {
+  int handle = -1;
+  if (std::strlen(name) <= static_cast<size_t>(kFliNameMax)) handle = platform_file_open(name);
+  if (handle < 0) platform_fatal("File open error\n");
+  player.handle = handle;
+  uint8_t bytes[kFliHeaderBytes];
+  size_t got = platform_file_read(handle, bytes, sizeof bytes);
+  player.header = fli_parse_header(bytes, got);
+}
+
+void fli_close() { platform_file_close(player.handle); }
+
+// Reads the next frame into payload and decodes it into canvas and the
+// palette; notes the time and counts the frame.
+void fli_next_frame(uint8_t* canvas, uint8_t* payload) {
+  uint8_t head[kFliFrameHeaderBytes];
+  if (platform_file_read(player.handle, head, sizeof head) != sizeof head) return frame_unreadable();
+  ByteReader r = byte_reader(head, sizeof head);
+  uint32_t size = br_u32(r);
+  br_u16(r);  // the frame magic is not examined
+  int16_t chunks = static_cast<int16_t>(br_u16(r));
+  // A size below the header's own cannot say where the next frame begins.
+  if (size < kFliFrameHeaderBytes) return frame_unreadable();
+  uint32_t payload_bytes = size - kFliFrameHeaderBytes;
+  if (payload_bytes > static_cast<uint32_t>(kBackBufferBytes)) {
+    // Too large for the frame buffer: passed over whole, so that the frames
+    // after it keep their places; nothing of it is decoded.
+    if (!platform_file_seek_forward(player.handle, payload_bytes)) return frame_unreadable();
+  } else {
+    if (platform_file_read(player.handle, payload, payload_bytes) != payload_bytes) return frame_unreadable();
+    decode_frame_payload(payload, payload_bytes, chunks, canvas);
+  }
+  player.last_frame_time = platform_clock();
+  player.frame_counter++;
+}
+
+// Positions the file at its second frame and sets the counter to 1.
+void fli_rewind() {
+  player.rewind_due = false;
+  player.frame_counter = 1;
+  uint8_t head[kFliFrameHeaderBytes];
+  if (!platform_file_seek_set(player.handle, kFliHeaderBytes) ||
+      platform_file_read(player.handle, head, sizeof head) != sizeof head) {
+    return;  // the next read fails in turn and asks for another rewind
+  }
+  ByteReader r = byte_reader(head, sizeof head);
+  uint32_t size = br_u32(r);
+  if (size < kFliFrameHeaderBytes) return;
+  platform_file_seek_forward(player.handle, size - kFliFrameHeaderBytes);
 }
 
 }  // namespace
@@ -45,7 +98,7 @@ FliHeader fli_parse_header(const uint8_t* bytes, size_t n) {
 
 uint32_t fli_delay_ms(uint16_t speed) { return static_cast<uint32_t>(speed) * 1000u / 70u; }
 
-void fli_step(const char* name) {
+void fli_step(const char* name, uint8_t* canvas, uint8_t* payload) {
   if (!player.is_open || !same_name(name)) {
     if (player.is_open) fli_close();
     fli_open(name);
@@ -54,7 +107,7 @@ void fli_step(const char* name) {
     player.frame_counter = 0;
     player.rewind_due = false;
     player.frame_delay_ms = fli_delay_ms(player.header.speed);
-    fli_next_frame();
+    fli_next_frame(canvas, payload);
     return;
   }
   ClockTime now = platform_clock();
@@ -63,53 +116,5 @@ void fli_step(const char* name) {
   int32_t elapsed = static_cast<int32_t>(diff);
   if (elapsed < 0 || static_cast<uint32_t>(elapsed) <= player.frame_delay_ms) return;
   if (player.frame_counter > player.header.frames || player.rewind_due) fli_rewind();
-  fli_next_frame();
-}
-
-void fli_open(const char* name) {
-  int handle = -1;
-  if (std::strlen(name) <= static_cast<size_t>(kFliNameMax)) handle = platform_file_open(name);
-  if (handle < 0) platform_fatal("File open error\n");
-  player.handle = handle;
-  uint8_t bytes[kFliHeaderBytes];
-  size_t got = platform_file_read(handle, bytes, sizeof bytes);
-  player.header = fli_parse_header(bytes, got);
-}
-
-void fli_close() { platform_file_close(player.handle); }
-
-void fli_next_frame() {
-  uint8_t head[kFliFrameHeaderBytes];
-  if (platform_file_read(player.handle, head, sizeof head) != sizeof head) return frame_unreadable();
-  ByteReader r = byte_reader(head, sizeof head);
-  uint32_t size = br_u32(r);
-  br_u16(r);  // the frame magic is not examined
-  int16_t chunks = static_cast<int16_t>(br_u16(r));
-  // A size below the header's own cannot say where the next frame begins.
-  if (size < kFliFrameHeaderBytes) return frame_unreadable();
-  uint32_t payload = size - kFliFrameHeaderBytes;
-  if (payload > static_cast<uint32_t>(kBackBufferBytes)) {
-    // Too large for the frame buffer: passed over whole, so that the frames
-    // after it keep their places; nothing of it is decoded.
-    if (!platform_file_seek_forward(player.handle, payload)) return frame_unreadable();
-  } else {
-    if (platform_file_read(player.handle, back_buffer, payload) != payload) return frame_unreadable();
-    decode_frame_payload(back_buffer, payload, chunks);
-  }
-  player.last_frame_time = platform_clock();
-  player.frame_counter++;
-}
-
-void fli_rewind() {
-  player.rewind_due = false;
-  player.frame_counter = 1;
-  uint8_t head[kFliFrameHeaderBytes];
-  if (!platform_file_seek_set(player.handle, kFliHeaderBytes) ||
-      platform_file_read(player.handle, head, sizeof head) != sizeof head) {
-    return;  // the next read fails in turn and asks for another rewind
-  }
-  ByteReader r = byte_reader(head, sizeof head);
-  uint32_t size = br_u32(r);
-  if (size < kFliFrameHeaderBytes) return;
-  platform_file_seek_forward(player.handle, size - kFliFrameHeaderBytes);
+  fli_next_frame(canvas, payload);
 }

@@ -1,21 +1,13 @@
 // The FLI player: plays an Autodesk Animator FLI file (320 x 200, 8 bits)
-// into canvas at the pace of the file's speed field, looping through the
-// ring frame, and loads the file's palette changes into the display.
+// into the canvas it is handed at the pace of the file's speed field, looping
+// through the ring frame, and loads the file's palette changes into the
+// display.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/fli_format.h"
 #include "platform/platform.h"
-
-constexpr int kFliHeaderBytes = 128;
-constexpr int kFliFrameHeaderBytes = 16;
-constexpr int kFliChunkHeaderBytes = 6;
-
-constexpr uint16_t kFliColor = 11;
-constexpr uint16_t kFliLc = 12;
-constexpr uint16_t kFliBlack = 13;
-constexpr uint16_t kFliBrun = 15;
-constexpr uint16_t kFliCopy = 16;
 
 // The 128-byte file header. Only frames and speed are used; the rest is kept
 // as read for `fli info`. Bytes a short file lacks read as 0.
@@ -55,19 +47,12 @@ void fli_reset();
 // Called once per pass with the name of the animation to show. Opens the file
 // when the name differs from the held one and decodes its first frame at once;
 // otherwise decodes the next frame once more than the frame delay has passed
-// since the last one ended. Ends the process if the file cannot be opened.
-void fli_step(const char* name);
-
-// Opens the named file and reads its header; ends the process on failure.
-void fli_open(const char* name);
-// Closes the held file.
-void fli_close();
-// Reads the next frame into back_buffer and decodes it into canvas and the
-// palette; notes the time and counts the frame. A frame that cannot be read
-// whole changes nothing and makes the next frame come from the loop's start.
-void fli_next_frame();
-// Positions the file at its second frame and sets the counter to 1.
-void fli_rewind();
+// since the last one ended. A frame's payload is read into payload (a block
+// of kBackBufferBytes) and decoded into canvas (kScreenBytes) and the
+// palette; a frame that cannot be read whole changes neither and makes the
+// next frame come from the loop's start. Ends the process if the file cannot
+// be opened.
+void fli_step(const char* name, uint8_t* canvas, uint8_t* payload);
 
 // Parses a file header from up to 128 bytes (missing bytes read as 0).
 FliHeader fli_parse_header(const uint8_t* bytes, size_t n);
@@ -75,10 +60,3 @@ FliHeader fli_parse_header(const uint8_t* bytes, size_t n);
 // The frame delay for a speed field: speed * 1000 / 70, truncated.
 uint32_t fli_delay_ms(uint16_t speed);
 
-// Decoders over one chunk's payload, n bytes. They read nothing past the n
-// bytes and write nothing outside the 64000 bytes of dst.
-void decode_brun(const uint8_t* src, size_t n, uint8_t* dst, uint16_t lines);
-void decode_lc(const uint8_t* src, size_t n, uint8_t* dst);
-void decode_color(const uint8_t* src, size_t n);
-// Walks the chunks of one frame payload of n bytes, decoding each into canvas.
-void decode_frame_payload(const uint8_t* payload, size_t n, int16_t chunks);

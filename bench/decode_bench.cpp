@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
+#include "screen/bytereader.h"
+#include "screen/display.h"
 #include "anim/fli.h"
+#include "anim/fli_decode.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -89,19 +90,9 @@ void BM_Decode(benchmark::State& state, const char* file_name, Pick pick) {
   if (c == nullptr) return state.SkipWithError("the file has no chunk of this kind");
   std::vector<uint8_t> payload(file.begin() + static_cast<long>(c->offset),
                                file.begin() + static_cast<long>(c->offset + c->size));
-  std::vector<uint8_t> image(kCanvasBytes, 0);
+  std::vector<uint8_t> image(kScreenBytes, 0);
   for (auto _ : state) {
-    switch (c->type) {
-      case kFliBrun:
-        decode_brun(payload.data(), payload.size(), image.data(), 200);
-        break;
-      case kFliLc:
-        decode_lc(payload.data(), payload.size(), image.data());
-        break;
-      default:
-        decode_color(payload.data(), payload.size());
-        break;
-    }
+    decode_chunk(c->type, payload.data(), payload.size(), image.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c->size));
@@ -142,7 +133,7 @@ void BM_DecodeWholeFile(benchmark::State& state, const char* file_name) {
   int64_t bytes = 0;
   for (auto _ : state) {
     for (const Frame& f : frames) {
-      decode_frame_payload(file.data() + f.offset, f.size, f.chunks);
+      decode_frame_payload(file.data() + f.offset, f.size, f.chunks, canvas);
       bytes += static_cast<int64_t>(f.size);
     }
     benchmark::ClobberMemory();

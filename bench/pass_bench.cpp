@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "bench/bench_support.h"
 #include "platform/headless/headless.h"
@@ -25,20 +25,20 @@ uint64_t last_frame_ms() {
 // The floor: two plain block copies of 64000 bytes between three blocks
 // allocated as the display allocates its own.
 void BM_TwoCopies(benchmark::State& state) {
-  auto* from = static_cast<uint8_t*>(std::malloc(kCanvasBytes));
+  auto* from = static_cast<uint8_t*>(std::malloc(kScreenBytes));
   auto* middle = static_cast<uint8_t*>(std::malloc(kBackBufferBytes));
   auto* screen = static_cast<uint8_t*>(std::malloc(kScreenBytes));
-  for (int i = 0; i < kCanvasBytes; i++) from[i] = static_cast<uint8_t>(i * 31);
+  for (int i = 0; i < kScreenBytes; i++) from[i] = static_cast<uint8_t>(i * 31);
   std::memset(middle, 0, kBackBufferBytes);
   std::memset(screen, 0, kScreenBytes);
   for (auto _ : state) {
-    std::memcpy(middle, from, kCanvasBytes);
+    std::memcpy(middle, from, kScreenBytes);
     benchmark::ClobberMemory();
     std::memcpy(screen, middle, kScreenBytes);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(screen[kScreenBytes - 1]);
-  state.SetBytesProcessed(state.iterations() * 2 * kCanvasBytes);
+  state.SetBytesProcessed(state.iterations() * 2 * kScreenBytes);
   std::free(from);
   std::free(middle);
   std::free(screen);
@@ -57,7 +57,7 @@ void BM_Pass(benchmark::State& state) {
     bool go_on = run_pass();
     benchmark::DoNotOptimize(go_on);
   }
-  state.SetBytesProcessed(state.iterations() * 2 * kCanvasBytes);
+  state.SetBytesProcessed(state.iterations() * 2 * kScreenBytes);
 }
 BENCHMARK(BM_Pass);
 

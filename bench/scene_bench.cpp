@@ -3,7 +3,7 @@
 // composed, its line drawn, and the whole of draw_caption with its format.
 #include <benchmark/benchmark.h>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "bench/bench_support.h"
 #include "gfx/cel.h"
 #include "gfx/johab.h"
@@ -21,7 +21,7 @@ void BM_DrawCel32(benchmark::State& state) {
   for (auto _ : state) {
     // The places the column planes pass through, so that no one row of the
     // picture stays hot in the cache.
-    draw_cel(static_cast<int16_t>(32 * (i % 10)), static_cast<int16_t>((7 * i) % 168), image);
+    draw_cel(back_buffer, static_cast<int16_t>(32 * (i % 10)), static_cast<int16_t>((7 * i) % 168), image);
     benchmark::ClobberMemory();
     i++;
   }
@@ -33,7 +33,7 @@ void BM_DrawPlanes(benchmark::State& state) {
   std::string why;
   if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
   for (auto _ : state) {
-    draw_planes();
+    draw_planes(back_buffer);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kPlaneSprites);
@@ -61,7 +61,7 @@ void BM_DrawText(benchmark::State& state) {
   format_caption("orbit.fli", caption);
   uint16_t colour = 0;
   for (auto _ : state) {
-    draw_text(kCaptionX, kCaptionY, colour++, caption);
+    draw_text(back_buffer, kCaptionX, kCaptionY, colour++, caption);
     benchmark::ClobberMemory();
   }
 }
@@ -71,7 +71,7 @@ void BM_DrawCaption(benchmark::State& state) {
   std::string why;
   if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
   for (auto _ : state) {
-    draw_caption("orbit.fli");
+    draw_caption(back_buffer, "orbit.fli");
     benchmark::ClobberMemory();
   }
 }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
+#include "screen/bytereader.h"
+#include "screen/display.h"
 #include "fuzz/harness.h"
 #include "gfx/cel.h"
 #include "platform/headless/headless.h"
@@ -26,7 +26,7 @@ uint32_t file_field(const uint8_t* cel, size_t n, size_t at) {
 
 void check_draw(int16_t x, int16_t y, const CelImage& image) {
   std::memset(back_buffer, 0xC3, kBackBufferBytes);
-  draw_cel(x, y, image);
+  draw_cel(back_buffer, x, y, image);
   std::fill(expect.begin(), expect.end(), 0xC3);
   for (long r = 0; r < image.height; r++) {
     long row_at = (y + r) * 320 + x;

@@ -8,7 +8,7 @@
 //   - the frame counter never passes the loop's length.
 #include <cstring>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "fuzz/harness.h"
 #include "platform/headless/headless.h"
@@ -17,18 +17,18 @@
 namespace {
 
 harness::MemFile file;
-uint8_t canvas_before[kCanvasBytes];
+uint8_t canvas_before[kScreenBytes];
 uint8_t dac_before[768];
 
 constexpr int kSteps = 48;
 
 void snapshot() {
-  std::memcpy(canvas_before, canvas, kCanvasBytes);
+  std::memcpy(canvas_before, canvas, kScreenBytes);
   std::memcpy(dac_before, vga_state().dac, sizeof dac_before);
 }
 
 bool unchanged() {
-  return std::memcmp(canvas_before, canvas, kCanvasBytes) == 0 &&
+  return std::memcmp(canvas_before, canvas, kScreenBytes) == 0 &&
          std::memcmp(dac_before, vga_state().dac, sizeof dac_before) == 0;
 }
 
@@ -47,7 +47,7 @@ void play(const char* name, uint64_t& clock) {
     headless_set_clock_ms(clock);
     snapshot();
     bool was_due = fli_player().rewind_due;
-    fli_step(name);
+    fli_step(name, canvas, back_buffer);
     HARNESS_CHECK(fli_player().is_open);
     if (!due) HARNESS_CHECK(unchanged());
     if (fli_player().rewind_due && !was_due) HARNESS_CHECK(unchanged());
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   display_open();
   uint64_t clock = 0;
   headless_set_clock_ms(clock);
-  fli_step(file.name);  // the open and the first frame
+  fli_step(file.name, canvas, back_buffer);  // the open and the first frame
   check_counter();
   play(file.name, clock);
   play(file.other_name, clock);  // a new name: closed, reopened, first frame

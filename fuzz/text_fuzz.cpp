@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
+#include "screen/bytereader.h"
+#include "screen/display.h"
 #include "fuzz/harness.h"
 #include "gfx/font.h"
 #include "gfx/johab.h"
 #include "platform/headless/headless.h"
+#include "tests/state_reset.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t paper = static_cast<uint8_t>(~ink);
   std::memset(back_buffer, paper, kBackBufferBytes);
   syllable_state_reset();
-  draw_text(x, y, colour, text.c_str());
+  draw_text(back_buffer, x, y, colour, text.c_str());
   std::fill(expect.begin(), expect.end(), paper);
   syllable_state_reset();
   model_text(x, y, ink, text);
@@ -107,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SyllableState& s = syllable_state();
     HARNESS_CHECK(s.initial_set < 8 && s.medial_set < 2 && s.final_set < 3);
     const auto& p = places[k++ % 5];
-    draw_glyph_16x16(p[0], p[1], colour, s.syllable_bitmap);
-    draw_glyph_8x16(p[0], p[1], colour, s.syllable_bitmap);
+    draw_glyph_16x16(back_buffer, p[0], p[1], colour, s.syllable_bitmap);
+    draw_glyph_8x16(back_buffer, p[0], p[1], colour, s.syllable_bitmap);
   }
   display_close();
   return 0;

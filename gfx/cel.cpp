@@ -6,9 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
 #include "platform/platform.h"
+#include "screen/bytereader.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ void load_cel(const char* path, CelImage& image) {
   image.pixels = pixels;
 }
 
-void draw_cel(int16_t x, int16_t y, const CelImage& image) {
+void draw_cel(uint8_t* dst, int16_t x, int16_t y, const CelImage& image) {
   if (image.pixels == nullptr) return;
   // Signed 32-bit offsets: no position of 16-bit coordinates and no row of a
   // 65535-pixel image can overflow them.
@@ -97,7 +96,7 @@ void draw_cel(int16_t x, int16_t y, const CelImage& image) {
   const uint32_t height = image.height;
   // The usual case, a sprite wholly inside the block, needs no test per row.
   if (height > 0 && d >= 0 && d + static_cast<int32_t>(height - 1) * kScreenWidth + width <= kBackBufferBytes) {
-    uint8_t* out = back_buffer + d;
+    uint8_t* out = dst + d;
     for (uint32_t row = 0; row < height; row++, out += kScreenWidth, src += width) blend_span(out, src, width);
     return;
   }
@@ -107,7 +106,7 @@ void draw_cel(int16_t x, int16_t y, const CelImage& image) {
     // only bytes before or after the block are dropped.
     int32_t first = d < 0 ? -d : 0;
     int32_t last = kBackBufferBytes - d < width ? kBackBufferBytes - d : width;
-    if (first < last) blend_span(back_buffer + d + first, src + first, last - first);
+    if (first < last) blend_span(dst + d + first, src + first, last - first);
   }
 }
 

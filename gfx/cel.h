@@ -1,7 +1,9 @@
 // CEL sprites: 8-bit images in the layout of Autodesk Animator, drawn with
-// index 0 transparent onto back_buffer.
+// index 0 transparent onto the 65000-byte picture block they are handed.
 #pragma once
 #include <cstdint>
+
+#include "screen/display.h"
 
 // One loaded sprite: pixel (column c, row r) is pixels[r * width + c]. Value 0
 // is transparent, every other value is a display palette index. pixels is null
@@ -26,11 +28,11 @@ constexpr uint32_t kCelMaxPixels = 65535;
 void load_cel(const char* path, CelImage& image);
 
 // Draws image with its top-left pixel at (x, y): pixel (c, r) goes to byte
-// (y + r) * 320 + x + c of back_buffer unless it is 0. Nothing is clipped at
+// (y + r) * 320 + x + c of dst, a block of kBackBufferBytes, unless it is 0. Nothing is clipped at
 // the screen's edges, so a sprite crossing the right edge goes on at the left
 // one row lower and rows below the screen land in the hidden last 1000 bytes;
 // only pixels that would fall before or after the 65000 bytes are dropped.
-void draw_cel(int16_t x, int16_t y, const CelImage& image);
+void draw_cel(uint8_t* dst, int16_t x, int16_t y, const CelImage& image);
 
 // Gives the pixels back and empties the image. The run keeps its images to
 // the end; this is for tests that load many.

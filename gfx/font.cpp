@@ -4,9 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
 #include "platform/platform.h"
+#include "screen/bytereader.h"
 
 namespace {
 
@@ -45,10 +44,7 @@ constexpr std::array<uint64_t, 256> make_ink_masks() {
 constexpr std::array<uint64_t, 256> kInkMasks = make_ink_masks();
 
 template <int row_bytes>
-void blit(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
-  // Held in a local: stores through a byte pointer could otherwise be taken
-  // to change the shared pointer itself, and it would be read again each time.
-  uint8_t* const buffer = back_buffer;
+void blit(uint8_t* const buffer, int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
   if (buffer == nullptr || glyph == nullptr) return;
   const auto ink = static_cast<uint8_t>(colour & 0xFF);
   const uint64_t ink_word = 0x0101010101010101ull * ink;
@@ -106,10 +102,10 @@ void load_font(const char* path) {
   fill(r, font.final_glyphs, kFinalBlockBytes);
 }
 
-void draw_glyph_8x16(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
-  blit<1>(x, y, colour, glyph);
+void draw_glyph_8x16(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
+  blit<1>(dst, x, y, colour, glyph);
 }
 
-void draw_glyph_16x16(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
-  blit<2>(x, y, colour, glyph);
+void draw_glyph_16x16(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph) {
+  blit<2>(dst, x, y, colour, glyph);
 }

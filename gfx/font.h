@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/display.h"
+
 constexpr int kAsciiGlyphBytes = 16;
 constexpr int kJamoGlyphBytes = 32;
 constexpr int kInitialSets = 8, kInitialGlyphs = 19;
@@ -40,12 +42,12 @@ const GlyphFont& glyph_font();
 // blocks.
 void load_font(const char* path);
 
-// Draws a 16-byte 8 x 16 bitmap with its top-left pixel at (x, y) of
-// back_buffer: set bits store the low byte of colour, clear bits leave the
+// Draws a 16-byte 8 x 16 bitmap with its top-left pixel at (x, y) of dst, a
+// block of kBackBufferBytes: set bits store the low byte of colour, clear bits leave the
 // picture. Nothing is clipped, so a box across the right edge goes on at the
-// left of the next rows, but no pixel outside the 65000 bytes of back_buffer
-// is ever written.
-void draw_glyph_8x16(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph);
+// left of the next rows, but no pixel outside the 65000 bytes of dst is ever
+// written.
+void draw_glyph_8x16(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph);
 
 // The same for a 32-byte 16 x 16 bitmap.
-void draw_glyph_16x16(int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph);
+void draw_glyph_16x16(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const uint8_t* glyph);

@@ -60,6 +60,7 @@ void or_piece(const uint8_t* block, int set_bytes, int set, int8_t glyph) {
 
 const SyllableState& syllable_state() { return state; }
 
+// Declared for the tests in tests/state_reset.h.
 void syllable_state_reset() { state = SyllableState{}; }
 
 void choose_sets(uint16_t code, SyllableState& s) {
@@ -89,7 +90,7 @@ void compose_syllable(uint16_t code) {
     or_piece(font.final_glyphs, kFinalGlyphs * kJamoGlyphBytes, state.final_set, final_index[f]);
 }
 
-void draw_text(int16_t x, int16_t y, uint16_t colour, const char* text) {
+void draw_text(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const char* text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const uint8_t* ascii = glyph_font().ascii_glyphs;
   // The length is measured again before every character, so a lead byte that
@@ -97,13 +98,13 @@ void draw_text(int16_t x, int16_t y, uint16_t colour, const char* text) {
   for (size_t i = 0; i < std::strlen(text); i++) {
     const unsigned char c = bytes[i];
     if (c <= 0x7F) {
-      if (c >= 0x20 && ascii != nullptr) draw_glyph_8x16(x, y, colour, ascii + (c - 0x20) * kAsciiGlyphBytes);
+      if (c >= 0x20 && ascii != nullptr) draw_glyph_8x16(dst, x, y, colour, ascii + (c - 0x20) * kAsciiGlyphBytes);
       x = static_cast<int16_t>(x + 8);
     } else {
       const auto code = static_cast<uint16_t>(c << 8 | bytes[i + 1]);
       i++;
       compose_syllable(code);
-      draw_glyph_16x16(x, y, colour, state.syllable_bitmap);
+      draw_glyph_16x16(dst, x, y, colour, state.syllable_bitmap);
       x = static_cast<int16_t>(x + 16);
     }
   }

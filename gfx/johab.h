@@ -26,9 +26,6 @@ struct SyllableState {
 
 const SyllableState& syllable_state();
 
-// Back to the all-zero state of process start, for tests.
-void syllable_state_reset();
-
 // Sets the three set numbers of state for code as compose_syllable does: the
 // medial set by the presence of a final, the initial set by the medial field,
 // and the final set by the medial field when there is a final. A medial field
@@ -46,4 +43,4 @@ void compose_syllable(uint16_t code);
 // low half of a code, drawn as one composed 16 x 16 glyph, and advances x by
 // 16. A lead byte just before the terminating zero pairs with that zero, and
 // nothing after the terminator is read. The line never wraps.
-void draw_text(int16_t x, int16_t y, uint16_t colour, const char* text);
+void draw_text(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const char* text);

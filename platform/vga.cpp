@@ -84,8 +84,6 @@ void key_queue_push(uint8_t byte) {
   key_count++;
 }
 
-bool key_queue_empty() { return key_count == 0; }
-
 void platform_set_video_mode(uint8_t mode) {
   vga.mode = mode;
   // A mode set clears the screen memory and reloads the default palette; the

@@ -32,7 +32,6 @@ void vga_to_argb(uint32_t* out);
 
 // The keyboard queue that platform_key_test and platform_key_read serve.
 void key_queue_push(uint8_t byte);
-bool key_queue_empty();
 
 // Hooks that each host folder implements. The shared code calls them.
 // host_mode_changed: after a mode switch (the window host opens or closes its

@@ -17,11 +17,11 @@ void format_caption(const char* name, char out[kCaptionBufferBytes]) {
   std::snprintf(out, kCaptionBufferBytes, caption_format, name);
 }
 
-void draw_caption(const char* name) {
+void draw_caption(uint8_t* dst, const char* name) {
   char caption[kCaptionBufferBytes];
   format_caption(name, caption);
   const auto colour = static_cast<uint16_t>(next_random() % 256);
-  draw_text(kCaptionX, kCaptionY, colour, caption);
+  draw_text(dst, kCaptionX, kCaptionY, colour, caption);
 }
 
 int next_random() {
@@ -31,4 +31,5 @@ int next_random() {
 
 uint32_t random_seed() { return seed; }
 
+// Declared for the tests in tests/state_reset.h.
 void random_reset() { seed = 1; }

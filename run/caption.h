@@ -15,9 +15,10 @@ constexpr int16_t kCaptionX = 10, kCaptionY = 10;
 // bytes; a name of up to 12 characters always fits whole.
 void format_caption(const char* name, char out[kCaptionBufferBytes]);
 
-// Formats the caption for name and draws it at (10, 10) of back_buffer in the
-// colour of the next value of next_random, modulo 256. One value per call.
-void draw_caption(const char* name);
+// Formats the caption for name and draws it at (10, 10) of dst (a block of
+// kBackBufferBytes) in the colour of the next value of next_random, modulo
+// 256. One value per call.
+void draw_caption(uint8_t* dst, const char* name);
 
 // The next value, 0 to 32767, of the colour generator: seed = seed * 214013 +
 // 2531011 modulo 2^32, then bits 16 to 30 of the new seed.
@@ -25,6 +26,3 @@ int next_random();
 
 // The generator's state: 1 at process start, advanced only by next_random.
 uint32_t random_seed();
-
-// Back to the state of process start, for tests.
-void random_reset();

@@ -23,12 +23,9 @@ const PlaneFormation& plane_formation();
 // message; the files after it are not tried.
 void load_planes();
 
-// Draws the twelve sprites of the current step onto back_buffer, in order:
+// Draws the twelve sprites of the current step onto dst (a block of
+// kBackBufferBytes, the pass's picture), in order:
 // the row plane at (s, 100), column planes 0 to 9 at (32 i, s (i + 1) mod
 // 168), the column-100 plane at (100, 3 s mod 168); then step becomes
 // (s + 1) mod 320. Later sprites cover earlier ones.
-void draw_planes();
-
-// Gives the images back and puts step to 0, for tests that load the
-// formation more than once. The run never calls it.
-void planes_reset();
+void draw_planes(uint8_t* dst);

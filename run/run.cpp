@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "anim/display.h"
 #include "anim/fli.h"
 #include "gfx/font.h"
 #include "platform/platform.h"
 #include "run/caption.h"
 #include "run/planes.h"
+#include "screen/display.h"
 
 namespace {
 
@@ -38,11 +38,11 @@ void run_startup() {
 
 bool run_pass() {
   const AnimationName& name = run.animation_names[run.selected_animation];
-  fli_step(name.text);
+  fli_step(name.text, canvas, back_buffer);
   compose_base();
   // The scene is drawn here, over the animation.
-  draw_planes();
-  draw_caption(name.text);
+  draw_planes(back_buffer);
+  draw_caption(back_buffer, name.text);
   present_frame();
   if (platform_key_test()) {
     run.last_key = platform_key_read();

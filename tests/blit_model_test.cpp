@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/cel.h"
 #include "gfx/font.h"
 #include "platform/headless/headless.h"
@@ -76,7 +76,7 @@ TEST_F(BlitModel, SpritesMatchThePixelRuleAnywhereInTheBlock) {
     Bytes expected = noise();
     model_cel(expected, x, y, width, height, pixels);
     CelImage image{width, height, pixels.empty() ? nullptr : pixels.data()};
-    draw_cel(static_cast<int16_t>(x), static_cast<int16_t>(y), image);
+    draw_cel(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), image);
     ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
         << "sprite " << width << " x " << height << " at (" << x << ", " << y << ")";
   }
@@ -95,9 +95,9 @@ TEST_F(BlitModel, GlyphsMatchTheBitRuleAnywhereInTheBlock) {
     Bytes expected = noise();
     model_glyph(expected, x, y, colour, glyph, row_bytes);
     if (row_bytes == 1)
-      draw_glyph_8x16(static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
+      draw_glyph_8x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
     else
-      draw_glyph_16x16(static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
+      draw_glyph_16x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
     ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
         << (row_bytes == 1 ? "8 x 16" : "16 x 16") << " glyph at (" << x << ", " << y << ")";
   }

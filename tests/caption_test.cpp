@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "gfx/font.h"
 #include "gfx/johab.h"
@@ -18,6 +18,7 @@
 #include "tests/fli_fixture.h"
 #include "tests/font_fixture.h"
 #include "tests/support.h"
+#include "tests/state_reset.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(Caption, TheLineCoversColumns10To193OfRows10To25) {
   for (const char* name : {"orbit.fli", "earth.fli"}) {
     SCOPED_TRACE(name);
     std::memset(back_buffer, 0, kBackBufferBytes);
-    draw_caption(name);
+    draw_caption(back_buffer, name);
     int wrong = 0;
     for (int y = 0; y < 200; y++)
       for (int x = 0; x < 320; x++) {

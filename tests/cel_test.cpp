@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/cel.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
@@ -72,7 +72,7 @@ TEST_F(Cel, ZeroKeepsTheByteUnderItAndEveryOtherValueReplacesIt) {
   // Under each pixel a byte that differs from it.
   for (int r = 0; r < 16; r++)
     for (int c = 0; c < 16; c++) back_buffer[(40 + r) * 320 + 50 + c] = static_cast<uint8_t>((r * 16 + c) ^ 0x80);
-  draw_cel(50, 40, image);
+  draw_cel(back_buffer, 50, 40, image);
   for (int v = 0; v < 256; v++) {
     uint8_t got = back_buffer[(40 + v / 16) * 320 + 50 + v % 16];
     ASSERT_EQ(v == 0 ? 0x80 : v, got) << "pixel value " << v;
@@ -90,8 +90,8 @@ TEST_F(Cel, TheLaterSpriteWinsWhereverItsPixelIsNotZero) {
   };
   for (Order o : {Order{&solid, &holes}, Order{&holes, &solid}}) {
     std::memset(back_buffer, 1, kBackBufferBytes);
-    draw_cel(10, 20, *o.first);
-    draw_cel(12, 21, *o.second);
+    draw_cel(back_buffer, 10, 20, *o.first);
+    draw_cel(back_buffer, 12, 21, *o.second);
     for (int y = 18; y < 30; y++)
       for (int x = 8; x < 20; x++) {
         uint8_t expect = 1;
@@ -108,7 +108,7 @@ TEST_F(Cel, TheLaterSpriteWinsWhereverItsPixelIsNotZero) {
 TEST_F(Cel, ASpriteCrossingTheRightEdgeGoesOnAtTheLeftOneRowLower) {
   const CelImage& image = load("wide.cel", cel_file(32, 4, numbered(128)));
   std::memset(back_buffer, 0, kBackBufferBytes);
-  draw_cel(300, 50, image);
+  draw_cel(back_buffer, 300, 50, image);
   for (int r = 0; r < 4; r++) {
     for (int c = 0; c < 20; c++) ASSERT_EQ(image.pixels[r * 32 + c], back_buffer[(50 + r) * 320 + 300 + c]);
     for (int c = 20; c < 32; c++) ASSERT_EQ(image.pixels[r * 32 + c], back_buffer[(51 + r) * 320 + c - 20]);
@@ -121,7 +121,7 @@ TEST_F(Cel, ASpriteCrossingTheRightEdgeGoesOnAtTheLeftOneRowLower) {
 TEST_F(Cel, RowsBelowTheScreenLandInTheHiddenTailOnly) {
   const CelImage& image = load("tall.cel", cel_file(8, 12, numbered(96)));
   std::memset(back_buffer, 0, kBackBufferBytes);
-  draw_cel(40, 190, image);
+  draw_cel(back_buffer, 40, 190, image);
   for (int r = 0; r < 12; r++)
     for (int c = 0; c < 8; c++) ASSERT_EQ(image.pixels[r * 8 + c], back_buffer[(190 + r) * 320 + 40 + c]);
   // Rows 10 and 11 sit at bytes 64040 and 64360 on; the screen never shows them.
@@ -145,7 +145,7 @@ TEST_F(Cel, EmptyImagesLoadAndDrawNothing) {
     EXPECT_EQ(c.width, image.width);
     EXPECT_EQ(c.height, image.height);
     std::memset(back_buffer, 3, kBackBufferBytes);
-    draw_cel(10, 10, image);
+    draw_cel(back_buffer, 10, 10, image);
     for (int i = 0; i < kBackBufferBytes; i++) ASSERT_EQ(3, back_buffer[i]) << i;
   }
 }
@@ -167,7 +167,7 @@ TEST_F(Cel, HeaderAndPaletteBytesOtherThanTheSizeAreNotRead) {
   // Neither loading nor drawing touches the palette.
   uint8_t dac[768];
   vga_default_palette(dac);
-  draw_cel(0, 0, b);
+  draw_cel(back_buffer, 0, 0, b);
   EXPECT_EQ(0, std::memcmp(dac, vga_state().dac, sizeof dac));
 }
 
@@ -225,7 +225,7 @@ TEST_F(Cel, NothingIsWrittenOutsideTheBlock) {
     const CelImage& image = load("edge.cel", cel_file(c.width, c.height, numbered(c.width * c.height, 7)));
     std::memset(block.data(), 0xC3, block.size());
     back_buffer = block.data() + guard;
-    draw_cel(c.x, c.y, image);
+    draw_cel(back_buffer, c.x, c.y, image);
     back_buffer = saved;
     std::vector<uint8_t> expect(block.size(), 0xC3);
     for (int r = 0; r < c.height; r++)
@@ -249,7 +249,7 @@ TEST_F(Cel, AnImageOf65535PixelsIsTheLargestThatLoads) {
     ASSERT_EQ(c.height, image.height);
     EXPECT_EQ(0, std::memcmp(pixels.data(), image.pixels, pixels.size()));
     std::memset(back_buffer, 0, kBackBufferBytes);
-    draw_cel(0, 0, image);
+    draw_cel(back_buffer, 0, 0, image);
     // Laid out row after row from byte 0 as far as the block reaches.
     std::vector<uint8_t> expect(kBackBufferBytes, 0);
     for (int r = 0; r < c.height; r++)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/cel.h"
 #include "platform/headless/headless.h"
 #include "tests/support.h"
@@ -57,7 +57,7 @@ TEST_P(DamagedCel, CutAnywhereLoadsWhatIsThereAndDrawsExactlyThat) {
     // Drawn across the right edge and below the screen.
     const int16_t x = 300, y = 190;
     std::memset(back_buffer, 0x77, kBackBufferBytes);
-    draw_cel(x, y, image);
+    draw_cel(back_buffer, x, y, image);
     Bytes want(kBackBufferBytes, 0x77);
     for (size_t r = 0; r < image.height; r++)
       for (size_t c = 0; c < image.width; c++) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
@@ -33,7 +33,7 @@ uint64_t shown() {
   auto hash = [](const uint8_t* p, size_t n) {
     return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(p), n));
   };
-  return hash(canvas, kCanvasBytes) * 31 + hash(vga_state().dac, 768);
+  return hash(canvas, kScreenBytes) * 31 + hash(vga_state().dac, 768);
 }
 
 class DamagedFli : public ::testing::Test {
@@ -54,15 +54,15 @@ class DamagedFli : public ::testing::Test {
   std::vector<uint64_t> play(const Bytes& bytes, int calls) {
     fli_reset();
     headless_reset(10);
-    set_video_mode(kModeGraphics);
-    std::memset(canvas, 0x5A, kCanvasBytes);
+    platform_set_video_mode(kModeGraphics);
+    std::memset(canvas, 0x5A, kScreenBytes);
     std::string path = dir + "/f" + std::to_string(serial++) + ".fli";
     write_file(path, bytes);
     std::vector<uint64_t> out;
     uint64_t clock = 1000;
     for (int i = 0; i < calls; i++) {
       headless_set_clock_ms(clock);
-      fli_step(path.c_str());
+      fli_step(path.c_str(), canvas, back_buffer);
       EXPECT_TRUE(fli_player().is_open);
       out.push_back(shown());
       clock += fli_player().frame_delay_ms + 1;
@@ -218,7 +218,7 @@ TEST_F(DamagedFli, FrameSizesAtAndPastTheirLimits) {
     std::vector<int> shown_red, counters;
     for (size_t i = 0; i < c.shown.size(); i++) {
       headless_set_clock_ms(100 + 10 * i);
-      fli_step(path.c_str());
+      fli_step(path.c_str(), canvas, back_buffer);
       shown_red.push_back(vga_state().dac[0]);
       counters.push_back(fli_player().frame_counter);
     }
@@ -232,12 +232,12 @@ TEST_F(DamagedFli, FrameSizesAtAndPastTheirLimits) {
 void DamagedFli::show_first(const Bytes& first, const Bytes& second) {
   fli_reset();
   headless_reset(10);
-  set_video_mode(kModeGraphics);
-  std::memset(canvas, 0x5A, kCanvasBytes);
+  platform_set_video_mode(kModeGraphics);
+  std::memset(canvas, 0x5A, kScreenBytes);
   path = dir + "/f" + std::to_string(serial++) + ".fli";
   write_file(path, fixture::file(1, 0, {first, second}));
   headless_set_clock_ms(0);
-  fli_step(path.c_str());
+  fli_step(path.c_str(), canvas, back_buffer);
 }
 
 Bytes chunk_sized(uint16_t type, uint32_t size, const Bytes& payload) {
@@ -252,25 +252,25 @@ TEST_F(DamagedFli, ChunkSizesBelowTheHeaderAndPastTheFrame) {
   for (uint32_t size : {0u, 5u}) {
     SCOPED_TRACE(size);
     show_first(frame({chunk_sized(kFliBlack, size, {}), marker}), fixture::marker_frame(9));
-    EXPECT_EQ(std::vector<uint8_t>(kCanvasBytes, 0x5A), std::vector<uint8_t>(canvas, canvas + kCanvasBytes));
+    EXPECT_EQ(std::vector<uint8_t>(kScreenBytes, 0x5A), std::vector<uint8_t>(canvas, canvas + kScreenBytes));
     EXPECT_EQ(0, vga_state().dac[0]);
   }
   // Size 6 is a whole chunk without payload, and the walk goes on.
   show_first(frame({chunk_sized(kFliBlack, 6, {}), marker}), fixture::marker_frame(9));
-  EXPECT_EQ(std::vector<uint8_t>(kCanvasBytes, 0), std::vector<uint8_t>(canvas, canvas + kCanvasBytes));
+  EXPECT_EQ(std::vector<uint8_t>(kScreenBytes, 0), std::vector<uint8_t>(canvas, canvas + kScreenBytes));
   EXPECT_EQ(50, vga_state().dac[0]);
   // A chunk claiming more than its frame holds is cut at the frame's end: a
   // COPY of 64000 pixels with 100 there, the marker chunk read as pixels.
   Bytes copy = chunk_sized(kFliCopy, 64006, Bytes(100, 7));
   show_first(frame({copy, marker}), fixture::marker_frame(9));
-  Bytes want(kCanvasBytes, 0x5A);
+  Bytes want(kScreenBytes, 0x5A);
   std::fill(want.begin(), want.begin() + 100, 7);
   std::copy(marker.begin(), marker.end(), want.begin() + 100);
-  EXPECT_EQ(want, Bytes(canvas, canvas + kCanvasBytes));
+  EXPECT_EQ(want, Bytes(canvas, canvas + kScreenBytes));
   EXPECT_EQ(0, vga_state().dac[0]);
   // The next frame still starts where the frame's own size says.
   headless_set_clock_ms(100);
-  fli_step(path.c_str());
+  fli_step(path.c_str(), canvas, back_buffer);
   EXPECT_EQ(9, vga_state().dac[0]);
 }
 
@@ -292,10 +292,10 @@ TEST_F(DamagedFli, LcBandsReachingPastTheLastRowDrawOnlyTheRowsInside) {
       p.insert(p.end(), line, line + sizeof line);
     }
     show_first(frame({chunk(kFliLc, p)}), frame({}));
-    Bytes want(kCanvasBytes, 0x5A);
+    Bytes want(kScreenBytes, 0x5A);
     for (int row : c.rows)
       std::fill(want.begin() + row * 320, want.begin() + row * 320 + 64, static_cast<uint8_t>(3 + row - c.first));
-    EXPECT_EQ(want, Bytes(canvas, canvas + kCanvasBytes));
+    EXPECT_EQ(want, Bytes(canvas, canvas + kScreenBytes));
   }
 }
 
@@ -306,13 +306,13 @@ TEST_F(DamagedFli, BrunRunsGoOnPastTheRowEndButStopAtTheImageEnd) {
   p.insert(p.end(), last, last + sizeof last);
   for (int i = 0; i < 128; i++) p.push_back(static_cast<uint8_t>(100 + i));
   show_first(frame({chunk(kFliBrun, p)}), frame({}));
-  Bytes want(kCanvasBytes, 0x5A);
+  Bytes want(kScreenBytes, 0x5A);
   std::fill(want.begin(), want.begin() + 127, 1);
   std::fill(want.begin() + 127, want.begin() + 254, 2);
   std::fill(want.begin() + 254, want.begin() + 381, 3);  // into row 1, which has no packets
   std::fill(want.begin() + 63680, want.begin() + 63934, 4);
   for (int i = 0; i < 66; i++) want[63934 + i] = static_cast<uint8_t>(100 + i);
-  EXPECT_EQ(want, Bytes(canvas, canvas + kCanvasBytes));
+  EXPECT_EQ(want, Bytes(canvas, canvas + kScreenBytes));
 }
 
 }  // namespace

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/font.h"
 #include "gfx/johab.h"
 #include "platform/headless/headless.h"
 #include "tests/support.h"
+#include "tests/state_reset.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class DamagedFont : public ::testing::Test {
   Bytes drawn(const std::string& text, int16_t x = 100, int16_t y = 60) {
     std::memset(back_buffer, 0xEE, kBackBufferBytes);
     syllable_state_reset();
-    draw_text(x, y, 0x105, text.c_str());
+    draw_text(back_buffer, x, y, 0x105, text.c_str());
     return Bytes(back_buffer, back_buffer + kBackBufferBytes);
   }
   std::string dir;
@@ -169,7 +170,7 @@ TEST_F(DamagedFont, EverySixteenBitCodeComposesFromTheGlyphsItHasAndDrawsInItsBo
   for (uint32_t code = 0x8000; code < 0x10000; code++) {
     const char text[3] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0};
     syllable_state_reset();
-    draw_text(40, 100, 0x105, text);
+    draw_text(back_buffer, 40, 100, 0x105, text);
     syllable_state_reset();
     compose_syllable(static_cast<uint16_t>(code));
     const uint8_t* bitmap = syllable_state().syllable_bitmap;

@@ -10,8 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
+#include "anim/fli_decode.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Cursor {
 
 // One pixel of a run or a copy, dropped past the end of the image.
 void put(Bytes& image, size_t at, uint8_t v) {
-  if (at < static_cast<size_t>(kCanvasBytes)) image[at] = v;
+  if (at < static_cast<size_t>(kScreenBytes)) image[at] = v;
 }
 
 // FLI_LC as the format reads: a band of lines, each a count of packets of a
@@ -42,7 +43,7 @@ void model_lc(const Bytes& p, Bytes& image) {
   size_t line_start = (*first | *first_hi << 8) * 320u;
   const unsigned lines = static_cast<unsigned>(*count | *count_hi << 8);
   for (unsigned line = 0; line < lines; line++, line_start += 320) {
-    if (line_start >= static_cast<size_t>(kCanvasBytes)) return;
+    if (line_start >= static_cast<size_t>(kScreenBytes)) return;
     auto packets = in.next();
     if (!packets) return;
     size_t out = line_start;
@@ -144,7 +145,7 @@ class DecodeModel : public ::testing::Test {
   }
   // The image and, after it, guard bytes that no decoder may touch.
   Bytes noise() {
-    Bytes image(kCanvasBytes + 512);
+    Bytes image(kScreenBytes + 512);
     for (uint8_t& v : image) v = static_cast<uint8_t>(rng());
     return image;
   }
@@ -158,7 +159,7 @@ TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRule) {
     maybe_cut(p);
     Bytes expected = base, image = base;
     model_lc(p, expected);
-    decode_lc(p.data(), p.size(), image.data());
+    decode_chunk(kFliLc, p.data(), p.size(), image.data());
     ASSERT_EQ(expected, image) << "payload " << t << ", " << p.size() << " bytes";
   }
 }
@@ -168,12 +169,10 @@ TEST_F(DecodeModel, ByteRunPicturesMatchTheByteRule) {
   for (int t = 0; t < 400; t++) {
     Bytes p = brun_payload();
     maybe_cut(p);
-    // The player always asks for 200 lines; fewer now and then.
-    int lines = rng() % 4 == 0 ? 1 + static_cast<int>(rng() % 200) : 200;
     Bytes expected = base, image = base;
-    model_brun(p, expected, lines);
-    decode_brun(p.data(), p.size(), image.data(), static_cast<uint16_t>(lines));
-    ASSERT_EQ(expected, image) << "payload " << t << ", " << p.size() << " bytes, " << lines << " lines";
+    model_brun(p, expected, kScreenHeight);
+    decode_chunk(kFliBrun, p.data(), p.size(), image.data());
+    ASSERT_EQ(expected, image) << "payload " << t << ", " << p.size() << " bytes";
   }
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
 
@@ -70,9 +70,9 @@ TEST_F(DisplayTest, OnlyTheLowSixBitsOfAComponentCount) {
 }
 
 TEST_F(DisplayTest, HiddenTailOfBackBufferNeverReachesTheScreen) {
-  std::memset(canvas, 5, kCanvasBytes);
+  std::memset(canvas, 5, kScreenBytes);
   compose_base();
-  std::memset(back_buffer + kCanvasBytes, 9, kBackBufferBytes - kCanvasBytes);
+  std::memset(back_buffer + kScreenBytes, 9, kBackBufferBytes - kScreenBytes);
   back_buffer[0] = 7;
   present_frame();
   const VgaState& vga = vga_state();
@@ -80,7 +80,7 @@ TEST_F(DisplayTest, HiddenTailOfBackBufferNeverReachesTheScreen) {
   for (int i = 1; i < kScreenBytes; i++) ASSERT_EQ(5, vga.screen[i]) << i;
   // compose_base leaves the hidden tail as it was.
   compose_base();
-  EXPECT_EQ(9, back_buffer[kCanvasBytes]);
+  EXPECT_EQ(9, back_buffer[kScreenBytes]);
   EXPECT_EQ(9, back_buffer[kBackBufferBytes - 1]);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
@@ -47,7 +47,7 @@ class FliPacing : public ::testing::Test {
     uint16_t before = fli_player().frame_counter;
     ClockTime t = fli_player().last_frame_time;
     headless_set_clock_ms(ms);
-    fli_step(path.c_str());
+    fli_step(path.c_str(), canvas, back_buffer);
     bool decoded = fli_player().frame_counter != before || fli_player().last_frame_time.seconds != t.seconds ||
                    fli_player().last_frame_time.milliseconds != t.milliseconds;
     return decoded ? vga_state().dac[0] : -1;
@@ -144,11 +144,11 @@ TEST_F(FliPacing, SwitchKeepsTheImageWhereTheNewFirstFrameDoesNotDrawIt) {
 TEST_F(FliPacing, EmptyFrameStillCountsAndTakesItsTime) {
   std::string f = put("e.fli", fixture::file(1, 5, {fixture::marker_frame(1), fixture::frame({})}));
   step_at(f, 0);
-  std::memset(canvas, 0x33, kCanvasBytes);
+  std::memset(canvas, 0x33, kScreenBytes);
   uint8_t dac_before[768];
   std::memcpy(dac_before, vga_state().dac, 768);
   headless_set_clock_ms(100);
-  fli_step(f.c_str());
+  fli_step(f.c_str(), canvas, back_buffer);
   EXPECT_EQ(2, fli_player().frame_counter);
   EXPECT_EQ(100, fli_player().last_frame_time.milliseconds);
   EXPECT_EQ(0x33, canvas[777]);
@@ -177,7 +177,7 @@ TEST_F(FliPacing, FramesThatCannotBeReadWholeLoopBackToTheSecondFrame) {
     std::vector<int> seen;
     for (size_t i = 0; i < c.order.size(); i++) {
       headless_set_clock_ms(10 + i * 10);
-      fli_step(f.c_str());
+      fli_step(f.c_str(), canvas, back_buffer);
       seen.push_back(vga_state().dac[0]);
     }
     EXPECT_EQ(c.order, seen);
@@ -197,7 +197,7 @@ TEST_F(FliPacing, FrameTooLargeForTheBufferIsPassedOverWhole) {
   std::vector<int> seen, counters;
   for (int i = 0; i < 5; i++) {
     headless_set_clock_ms(10 + i * 10);
-    fli_step(f.c_str());
+    fli_step(f.c_str(), canvas, back_buffer);
     seen.push_back(vga_state().dac[0]);
     counters.push_back(fli_player().frame_counter);
   }
@@ -207,10 +207,10 @@ TEST_F(FliPacing, FrameTooLargeForTheBufferIsPassedOverWhole) {
 
 TEST_F(FliPacing, FileShorterThanItsHeaderOpensAndShowsNothing) {
   std::string f = put("tiny.fli", Bytes(40, 0));
-  std::memset(canvas, 0x21, kCanvasBytes);
+  std::memset(canvas, 0x21, kScreenBytes);
   for (int i = 0; i < 5; i++) {
     headless_set_clock_ms(i * 100);
-    fli_step(f.c_str());
+    fli_step(f.c_str(), canvas, back_buffer);
   }
   EXPECT_EQ(0x21, canvas[0]);
   EXPECT_TRUE(fli_player().is_open);

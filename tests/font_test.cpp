@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/font.h"
 #include "platform/headless/headless.h"
 #include "tests/font_fixture.h"
@@ -31,9 +31,9 @@ class GlyphBlit : public ::testing::Test {
   void TearDown() override { display_close(); }
   void draw(bool wide, int x, int y, uint16_t colour, const std::vector<uint8_t>& glyph) {
     if (wide)
-      draw_glyph_16x16(static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
+      draw_glyph_16x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
     else
-      draw_glyph_8x16(static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
+      draw_glyph_8x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
   }
   // Checks that exactly the given pixels changed, all to index ink.
   void expect_only(const std::set<Pixel>& inked, uint8_t ink) {

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/font.h"
 #include "gfx/johab.h"
 #include "platform/headless/headless.h"
 #include "tests/font_fixture.h"
 #include "tests/support.h"
+#include "tests/state_reset.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(Johab, FieldValuesWithoutAGlyphAddNoPiece) {
     const char text[] = {static_cast<char>(code(c.i, c.m, c.f) >> 8), static_cast<char>(code(c.i, c.m, c.f) & 0xFF),
                          'A', 0};
     ASSERT_NE(0, text[1]) << "a zero low byte would end the line";
-    draw_text(20, 40, 3, text);
+    draw_text(back_buffer, 20, 40, 3, text);
     EXPECT_EQ(c.want, read_pieces(cell(20, 40, 16).data()));
     EXPECT_EQ('A', ascii_at(36, 40));
   }
@@ -218,7 +219,7 @@ TEST_F(Johab, OnlyASyllableWithAFinalChoosesTheFinalSet) {
 }
 
 TEST_F(Johab, PlayDrawsItsFourGlyphsEightApart) {
-  draw_text(30, 60, 7, "play");
+  draw_text(back_buffer, 30, 60, 7, "play");
   const int glyphs[] = {80, 76, 65, 89};
   for (int k = 0; k < 4; k++) EXPECT_EQ(glyphs[k] + 32, ascii_at(30 + 8 * k, 60)) << k;
   EXPECT_EQ(ink_of('p') + ink_of('l') + ink_of('a') + ink_of('y'), ink_count());
@@ -230,7 +231,7 @@ TEST_F(Johab, PlayDrawsItsFourGlyphsEightApart) {
 }
 
 TEST_F(Johab, CharactersAdvanceEightAndSyllablesSixteen) {
-  draw_text(50, 100, 9, "A\x93\xA1" "BC");
+  draw_text(back_buffer, 50, 100, 9, "A\x93\xA1" "BC");
   EXPECT_EQ('A', ascii_at(50, 100));
   EXPECT_EQ((Pieces{{0, 2}, {0, 20}, kNone}), read_pieces(cell(58, 100, 16).data()));
   EXPECT_EQ('B', ascii_at(74, 100));
@@ -238,13 +239,13 @@ TEST_F(Johab, CharactersAdvanceEightAndSyllablesSixteen) {
 }
 
 TEST_F(Johab, AnEmptyLineDrawsNothing) {
-  draw_text(0, 0, 9, "");
+  draw_text(back_buffer, 0, 0, 9, "");
   EXPECT_EQ(0, ink_count());
 }
 
 // Bytes 1 to 31 have no glyph: they draw nothing and take 8 pixels.
 TEST_F(Johab, ControlBytesDrawNothingAndAdvanceEight) {
-  draw_text(10, 30, 4, "\x01\x1F" "A\x0D" "B");
+  draw_text(back_buffer, 10, 30, 4, "\x01\x1F" "A\x0D" "B");
   EXPECT_EQ('A', ascii_at(26, 30));
   EXPECT_EQ('B', ascii_at(42, 30));
   EXPECT_EQ(ink_of('A') + ink_of('B'), ink_count());
@@ -260,7 +261,7 @@ TEST_F(Johab, ALeadByteBeforeTheEndPairsWithTheTerminatorAndReadsNoFurther) {
   ASSERT_EQ(0, mprotect(area + page, static_cast<size_t>(page), PROT_NONE));
   char* text = area + page - 3;
   std::memcpy(text, "A\x93", 3);
-  draw_text(10, 30, 4, text);
+  draw_text(back_buffer, 10, 30, 4, text);
   EXPECT_EQ('A', ascii_at(10, 30));
   // 0x9300: ㄴ from the set standing, a medial and a final without glyphs.
   EXPECT_EQ((Pieces{{0, 2}, kNone, kNone}), read_pieces(cell(18, 30, 16).data()));
@@ -274,7 +275,7 @@ TEST(JohabBeforeFont, ALineDrawnBeforeTheFontIsLoadedDrawsNothing) {
   if (glyph_font().ascii_glyphs != nullptr) GTEST_SKIP() << "this process has loaded a font already";
   headless_reset(10);
   display_open();
-  draw_text(10, 10, 5, "A\xB7\x69" "B");
+  draw_text(back_buffer, 10, 10, 5, "A\xB7\x69" "B");
   for (int i = 0; i < kBackBufferBytes; i++) ASSERT_EQ(0, back_buffer[i]) << i;
   display_close();
 }

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "platform/headless/headless.h"
 #include "run/planes.h"
 #include "tests/support.h"
+#include "tests/state_reset.h"
 
 namespace {
 
@@ -100,11 +101,11 @@ class Planes : public ::testing::Test {
     for (const Expected& e : kTable) {
       SCOPED_TRACE("s = " + std::to_string(e.s));
       while (plane_formation().step != e.s) {
-        draw_planes();
+        draw_planes(back_buffer);
         ASSERT_LT(++drawn, 1000) << "step never reached";
       }
       std::memset(back_buffer, 0, kBackBufferBytes);
-      draw_planes();
+      draw_planes(back_buffer);
       drawn++;
       std::vector<uint8_t> expect(kBackBufferBytes, 0);
       paint(expect, e.row_x, 100, e.row_image);
@@ -135,7 +136,7 @@ TEST_F(Planes, LargeSpritesOverlapInDrawingOrder) {
 TEST_F(Planes, LoadingStartsTheFormationOverAndKeepsEachFileInItsPlace) {
   write_images(5, 4);
   load_planes();
-  for (int i = 0; i < 7; i++) draw_planes();
+  for (int i = 0; i < 7; i++) draw_planes(back_buffer);
   EXPECT_EQ(7, plane_formation().step);
   load_planes();
   EXPECT_EQ(0, plane_formation().step);

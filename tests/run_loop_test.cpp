@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
@@ -155,8 +155,8 @@ std::vector<PlayedFrame> play_fli(const std::string& path, int count) {
   uint64_t clock = 0;
   for (int i = 0; i < count; i++) {
     headless_set_clock_ms(clock);
-    fli_step(path.c_str());
-    out.push_back(PlayedFrame{std::vector<uint8_t>(canvas, canvas + kCanvasBytes),
+    fli_step(path.c_str(), canvas, back_buffer);
+    out.push_back(PlayedFrame{std::vector<uint8_t>(canvas, canvas + kScreenBytes),
                               std::vector<uint8_t>(vga_state().dac, vga_state().dac + 768)});
     clock += fli_player().frame_delay_ms + 1;
   }

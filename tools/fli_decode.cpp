@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/headless.h"
@@ -54,7 +54,7 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
   uint64_t clock = 0;
   for (uint32_t n = 1; n <= count; n++) {
     headless_set_clock_ms(clock);
-    fli_step(path.c_str());
+    fli_step(path.c_str(), canvas, back_buffer);
     clock += fli_player().frame_delay_ms + 1u;
     std::string error;
     bool ok = raw != nullptr ? write_record(raw, canvas, vga_state().dac)

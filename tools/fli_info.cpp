@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/bytereader.h"
-#include "anim/display.h"
+#include "screen/bytereader.h"
+#include "screen/display.h"
 #include "anim/fli.h"
 #include "tools/fli_tool.h"
 
@@ -51,7 +51,7 @@ std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const 
       report.fault(at, "size " + std::to_string(size) + " runs " + std::to_string(len - br_left(r)) +
                            " bytes past the end of the frame");
     const uint8_t* data = br_take(r, len);
-    if (type == kFliCopy && len != static_cast<size_t>(kCanvasBytes))
+    if (type == kFliCopy && len != static_cast<size_t>(kScreenBytes))
       report.fault(at, "FLI_COPY carries " + std::to_string(len) + " pixel bytes, not 64000");
     if (type == kFliLc) {
       ByteReader lc = byte_reader(data, len);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/display.h"
+#include "screen/display.h"
 #include "gfx/font.h"
 #include "gfx/johab.h"
 #include "platform/headless/headless.h"
@@ -44,7 +44,7 @@ std::vector<uint32_t> code_points(const char* utf8) {
   return out;
 }
 
-void label(int y, const char* text) { draw_text(4, static_cast<int16_t>(y), kLabel, text); }
+void label(int y, const char* text) { draw_text(back_buffer, 4, static_cast<int16_t>(y), kLabel, text); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   int y = kCaptionY;
   for (const char* name : {"orbit.fli", "earth.fli"}) {
     format_caption(name, caption);
-    draw_text(kCaptionX, static_cast<int16_t>(y), kCaption, caption);
+    draw_text(back_buffer, kCaptionX, static_cast<int16_t>(y), kCaption, caption);
     y += 20;
   }
 
@@ -79,12 +79,12 @@ int main(int argc, char** argv) {
     for (uint32_t cp : code_points(row)) {
       const HangulSyllable h = hangul_syllable(cp);
       const char text[] = {static_cast<char>(h.johab >> 8), static_cast<char>(h.johab & 0xFF), 0};
-      draw_text(static_cast<int16_t>(x), static_cast<int16_t>(y), kOurs, text);
+      draw_text(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), kOurs, text);
       const std::vector<uint8_t>& theirs = unifont.at(cp);
-      draw_glyph_16x16(static_cast<int16_t>(x), static_cast<int16_t>(y + 16), kTheirs, theirs.data());
+      draw_glyph_16x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y + 16), kTheirs, theirs.data());
       uint8_t differ[32];
       for (int i = 0; i < 32; i++) differ[i] = syllable_state().syllable_bitmap[i] ^ theirs[static_cast<size_t>(i)];
-      draw_glyph_16x16(static_cast<int16_t>(x), static_cast<int16_t>(y + 32), kDiffer, differ);
+      draw_glyph_16x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y + 32), kDiffer, differ);
       x += 16;
     }
     y += 56;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   char measured[64];
   std::snprintf(measured, sizeof measured, "all 11172: %.2f%% differ, worst %d/256",
                 100.0 * static_cast<double>(differing) / (11172.0 * 256.0), worst);
-  draw_text(10, static_cast<int16_t>(y + 6), kLabel, measured);
+  draw_text(back_buffer, 10, static_cast<int16_t>(y + 6), kLabel, measured);
 
   std::vector<uint8_t> rgb(static_cast<size_t>(kScreenWidth * kScale * kScreenHeight * kScale * 3));
   for (int py = 0; py < kScreenHeight * kScale; py++)

@@ -1,14 +1,18 @@
-// The two frame buffers, the graphics mode and the palette.
+// The two frame buffers, the graphics mode and the palette. This is the one
+// module that knows which buffer is which: everything that draws or decodes
+// is handed the block it writes into, and only the display and the frame
+// loop pass back_buffer or canvas along.
 #pragma once
 #include <cstdint>
 
+#include "platform/platform.h"
+
 constexpr int kBackBufferBytes = 65000;  // picture, then 1000 bytes never shown
-constexpr int kCanvasBytes = 64000;
 
 // The only state shared across modules: both exist from display_open to
 // display_close. back_buffer's first 64000 bytes are the picture of the pass;
 // within stage 1 it also holds the payload of the FLI frame being decoded.
-// canvas is the animation image, written only by the FLI player.
+// canvas (kScreenBytes) is the animation image, written only by the player.
 extern uint8_t* back_buffer;
 extern uint8_t* canvas;
 
@@ -21,9 +25,6 @@ void display_open();
 
 // Frees both buffers and returns to the 80 x 25 text mode.
 void display_close();
-
-// BIOS video service 00h with the mode number (13h or 3).
-void set_video_mode(uint8_t mode);
 
 // Loads palette entries first..last (inclusive, compared as signed 16-bit
 // values; none when last < first) from 3 bytes each, red, green, blue, as

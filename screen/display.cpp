@@ -1,21 +1,20 @@
-#include "anim/display.h"
+#include "screen/display.h"
 
 #include <cstring>
 
-#include "platform/platform.h"
 
 uint8_t* back_buffer = nullptr;
 uint8_t* canvas = nullptr;
 
 void display_open() {
   back_buffer = static_cast<uint8_t*>(platform_alloc(kBackBufferBytes));
-  canvas = static_cast<uint8_t*>(platform_alloc(kCanvasBytes));
+  canvas = static_cast<uint8_t*>(platform_alloc(kScreenBytes));
   if (back_buffer == nullptr || canvas == nullptr) platform_fatal("memory allocation failed !!!\n");
   // The blocks are never cleared again; zero is the content a first partial
   // frame shows through, and keeps every run of the demo the same.
   std::memset(back_buffer, 0, kBackBufferBytes);
-  std::memset(canvas, 0, kCanvasBytes);
-  set_video_mode(kModeGraphics);
+  std::memset(canvas, 0, kScreenBytes);
+  platform_set_video_mode(kModeGraphics);
 }
 
 void display_close() {
@@ -23,10 +22,8 @@ void display_close() {
   back_buffer = nullptr;
   platform_free(canvas);
   canvas = nullptr;
-  set_video_mode(kModeText);
+  platform_set_video_mode(kModeText);
 }
-
-void set_video_mode(uint8_t mode) { platform_set_video_mode(mode); }
 
 void set_palette_range(const uint8_t* triplets, int16_t first, int16_t last) {
   platform_port_write(kPortDacWriteIndex, static_cast<uint8_t>(first));
@@ -38,6 +35,6 @@ void set_palette_range(const uint8_t* triplets, int16_t first, int16_t last) {
   }
 }
 
-void compose_base() { std::memcpy(back_buffer, canvas, kCanvasBytes); }
+void compose_base() { std::memcpy(back_buffer, canvas, kScreenBytes); }
 
 void present_frame() { platform_screen_copy(back_buffer); }
