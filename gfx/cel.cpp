@@ -11,11 +11,6 @@
 
 namespace {
 
-// The 32-byte header is followed by the file's 768-byte palette; the pixel
-// rows start after both.
-constexpr uint32_t kCelSizeField = 2;
-constexpr uint32_t kCelPixelsAt = 800;
-
 // Sprite pixels over the picture, a word at a time: every byte of src that
 // is not 0 replaces the byte under it, chosen by a mask rather than a test.
 // Bytes under holes are written back as they were, so blending a word twice

@@ -17,6 +17,14 @@ struct CelImage {
 // The largest image a sprite may hold: its pixel count is a 16-bit quantity.
 constexpr uint32_t kCelMaxPixels = 65535;
 
+// The Animator CEL file: a 32-byte header (kind 9119h, width and height at
+// offset 2, placement, depth, compression, pixel data size), the 768-byte
+// palette, then the rows from offset 800.
+constexpr uint16_t kCelMagic = 0x9119;
+constexpr uint32_t kCelHeaderBytes = 32;
+constexpr uint32_t kCelSizeField = 2;
+constexpr uint32_t kCelPixelsAt = kCelHeaderBytes + 768;
+
 // Fills image from the file at path: width and height from offsets 2 and 4,
 // then width x height pixel bytes from offset 800. The file's own palette is
 // never read. Fields or pixels the file is too short to hold come out as 0,

@@ -69,10 +69,7 @@ void vga_to_argb(uint32_t* out) {
   uint32_t lut[256];
   for (int i = 0; i < 256; i++) {
     uint32_t rgb = 0xFF000000u;
-    for (int c = 0; c < 3; c++) {
-      uint32_t v = vga.dac[i * 3 + c] & 63;
-      rgb |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
-    }
+    for (int c = 0; c < 3; c++) rgb |= static_cast<uint32_t>(vga_widen(vga.dac[i * 3 + c])) << (16 - 8 * c);
     lut[i] = rgb;
   }
   for (int i = 0; i < kScreenBytes; i++) out[i] = lut[vga.screen[i]];

@@ -26,8 +26,14 @@ void vga_reset();
 // then the 216-entry hue table of the VGA BIOS (all 6-bit components).
 void vga_default_palette(uint8_t out[256 * 3]);
 
+// A DAC component as the 8-bit level the DAC put out: the low 6 bits count,
+// and the top two are repeated below them so that 63 gives 255.
+constexpr uint8_t vga_widen(uint8_t component) {
+  return static_cast<uint8_t>(((component & 63) << 2) | ((component & 63) >> 4));
+}
+
 // Converts the 320 x 200 picture through the current DAC to 32-bit pixels
-// 0xFFRRGGBB, each component widened from 6 to 8 bits as (c << 2) | (c >> 4).
+// 0xFFRRGGBB, each component widened by vga_widen.
 void vga_to_argb(uint32_t* out);
 
 // The keyboard queue that platform_key_test and platform_key_read serve.

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/capture.h"
+#include "media/png.h"
+#include "media/record.h"
 #include "tests/support.h"
 #include "tools/fliwrite.h"
 
@@ -67,7 +68,7 @@ TEST(FliTool, EncodeThenDecodeGivesThePicturesBackInPlayOrder) {
   std::vector<std::string> args = {"encode", "--speed", "3", "-o", dir + "/out.fli"};
   for (size_t i = 0; i < images.size(); i++) {
     std::string error, name = png_name(dir, static_cast<uint32_t>(i + 1));
-    ASSERT_TRUE(write_png(name, images[i].pixels, images[i].palette, error)) << error;
+    ASSERT_TRUE(write_png_file(name, images[i].pixels, 320, 200, images[i].palette, error)) << error;
     args.push_back(name);
   }
   ProcessResult enc = fli(args);
@@ -102,7 +103,7 @@ TEST(FliTool, EncodeUsesSpeedFiveUnlessTold) {
   std::string dir = make_temp_dir("fli-speed");
   std::vector<FliImage> images = sample_images(2, 1);
   std::string error;
-  ASSERT_TRUE(write_png(dir + "/a.png", images[0].pixels, images[0].palette, error)) << error;
+  ASSERT_TRUE(write_png_file(dir + "/a.png", images[0].pixels, 320, 200, images[0].palette, error)) << error;
   ProcessResult r = fli({"encode", "-o", "out.fli", "a.png"}, dir);
   ASSERT_EQ(0, r.status) << r.err;
   std::string s = read_file(dir + "/out.fli");
@@ -158,7 +159,7 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   std::string dir = make_temp_dir("fli-badpng");
   std::vector<FliImage> images = sample_images(3, 1);
   std::string error;
-  ASSERT_TRUE(write_png(dir + "/good.png", images[0].pixels, images[0].palette, error)) << error;
+  ASSERT_TRUE(write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, error)) << error;
   write_other_png(dir + "/rgb.png", 320, 200, PNG_COLOR_TYPE_RGB);
   write_other_png(dir + "/small.png", 100, 50, PNG_COLOR_TYPE_PALETTE);
   write_file(dir + "/text.png", std::string("not a picture\n"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/capture.h"
+#include "media/png.h"
 #include "tests/support.h"
 #include "tools/fliwrite.h"
 

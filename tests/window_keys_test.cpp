@@ -8,10 +8,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef MODE13_WINDOW_HOST
-TEST(WindowKeys, AreNotBuilt) { GTEST_SKIP() << "the window host is not built (MODE13_WINDOW=OFF)"; }
-#else
-
 #include "tests/window_fixture.h"
 
 namespace {
@@ -73,5 +69,3 @@ TEST_F(WindowKeysTest, KeysWithoutACharacterGiveZeroAndTheirScanCode) {
 }
 
 }  // namespace
-
-#endif

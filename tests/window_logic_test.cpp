@@ -3,10 +3,6 @@
 // scaling.
 #include <gtest/gtest.h>
 
-#ifndef MODE13_WINDOW_HOST
-TEST(WindowLogic, IsNotBuilt) { GTEST_SKIP() << "the window host is not built (MODE13_WINDOW=OFF)"; }
-#else
-
 #include <cstring>
 #include <random>
 #include <vector>
@@ -239,5 +235,3 @@ TEST(WindowLogic, ScalingTakesThePixelUnderEachCentreAndStaysInItsRectangle) {
 }
 
 }  // namespace
-
-#endif

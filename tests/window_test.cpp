@@ -10,10 +10,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef MODE13_WINDOW_HOST
-TEST(Window, IsNotBuilt) { GTEST_SKIP() << "the window host is not built (MODE13_WINDOW=OFF)"; }
-#else
-
 #include "tests/window_fixture.h"
 
 namespace {
@@ -245,5 +241,3 @@ TEST(WindowNoDisplay, SaysSoInOneLineAndFails) {
 }
 
 }  // namespace
-
-#endif

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "screen/display.h"
 #include "anim/fli.h"
-#include "platform/headless/capture.h"
+#include "media/png.h"
+#include "media/record.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
+#include "screen/display.h"
 #include "tools/fli_tool.h"
 
 int fli_decode_command(const std::string& path, uint32_t count, const std::string& out_path,
@@ -57,8 +58,9 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
     fli_step(path.c_str(), canvas, back_buffer);
     clock += fli_player().frame_delay_ms + 1u;
     std::string error;
-    bool ok = raw != nullptr ? write_record(raw, canvas, vga_state().dac)
-                             : write_png(png_name(png_dir, n), canvas, vga_state().dac, error);
+    bool ok = raw != nullptr ? write_record(file_sink(raw), canvas, kScreenBytes, vga_state().dac)
+                             : write_png_file(png_name(png_dir, n), canvas, kScreenWidth, kScreenHeight,
+                                              vga_state().dac, error);
     if (!ok) {
       std::fprintf(stderr, "fli: %s\n", raw != nullptr ? (out_name + ": write failed").c_str() : error.c_str());
       return 1;

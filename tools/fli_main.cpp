@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "anim/fli.h"
-#include "platform/headless/cli.h"
+#include "tools/cli.h"
 #include "tools/fli_tool.h"
 
 namespace {

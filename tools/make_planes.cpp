@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/capture.h"
+#include "gfx/cel.h"
+#include "media/png.h"
+#include "screen/bytewriter.h"
 #include "tools/sprite_palette.h"
 
 namespace {
@@ -135,27 +137,21 @@ Sprite draw_frame(int frame) {
   return s;
 }
 
-void put16(std::vector<uint8_t>& b, unsigned v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // An Animator CEL: the 32-byte header (kind 9119h, width, height, placement
 // 0, 0, 8 bits per pixel, no compression, the size of the pixel data, 16
 // bytes reserved), the 768-byte palette with the sprite colours in their
 // entries, then the rows.
 std::vector<uint8_t> cel_file(const Sprite& s) {
-  std::vector<uint8_t> b;
-  put16(b, 0x9119);
-  put16(b, kSize);
-  put16(b, kSize);
-  put16(b, 0);
-  put16(b, 0);
-  b.push_back(8);
-  b.push_back(0);
-  put16(b, kSize * kSize);
-  put16(b, 0);
-  b.resize(32, 0);
+  Bytes b;
+  bw_u16(b, kCelMagic);
+  bw_u16(b, kSize);
+  bw_u16(b, kSize);
+  bw_u16(b, 0);
+  bw_u16(b, 0);
+  bw_u8(b, 8);
+  bw_u8(b, 0);
+  bw_u32(b, kSize * kSize);
+  b.resize(kCelHeaderBytes, 0);
   std::vector<uint8_t> palette(768, 0);
   std::memcpy(palette.data() + kSpriteFirstEntry * 3, kSpritePalette, sizeof kSpritePalette);
   b.insert(b.end(), palette.begin(), palette.end());
@@ -209,7 +205,7 @@ bool write_preview(const std::string& path, const Sprite* frames) {
     blit(frames[f], 222 + f * 34, 124 + 8 * f, 1);
   }
   std::string error;
-  if (!write_png(path, pic.data(), dac, error)) {
+  if (!write_png_file(path, pic.data(), kScreenWidth, kScreenHeight, dac, error)) {
     std::fprintf(stderr, "make_planes: %s\n", error.c_str());
     return false;
   }

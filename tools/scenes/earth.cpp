@@ -86,10 +86,10 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
   Ramp glow = add_ramp(pal, {0.30, 0.55, 1.0}, {0.7, 0.9, 1.0}, 12, 1.2);
 
   std::vector<GlobePixel> globe;
-  std::vector<uint8_t> halo(kWidth * kHeight, 0), clear(kWidth * kHeight, 0);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      int at = y * kWidth + x;
+  std::vector<uint8_t> halo(kScreenWidth * kScreenHeight, 0), clear(kScreenWidth * kScreenHeight, 0);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      int at = y * kScreenWidth + x;
       double nx = (x + 0.5 - kCentreX) / kRadius;
       double ny = -(y + 0.5 - kCentreY) * kPixelAspect / kRadius;
       double r2 = nx * nx + ny * ny;
@@ -152,11 +152,11 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
     FliImage& img = frames[f];
     std::memcpy(img.palette, pal.rgb, 768);
     twinkle(stars, t, img.palette);
-    for (int i = 0; i < kWidth * kHeight; ++i) img.pixels[i] = stars.background[i] ? stars.background[i] : halo[i];
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) img.pixels[i] = stars.background[i] ? stars.background[i] : halo[i];
     // The globe turns eastwards: the longitude under a fixed pixel falls.
     double turn = 2 * kPi * t;
     for (const GlobePixel& g : globe) {
-      int x = g.at % kWidth, y = g.at / kWidth;
+      int x = g.at % kScreenWidth, y = g.at / kScreenWidth;
       double lon = g.lon - turn;
       double lights;
       Colour c = sample_maps(maps, lon, g.lat, lights);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/headless/capture.h"
+#include "media/png.h"
 #include "tools/fliwrite.h"
 #include "tools/scenes/scene.h"
 
@@ -30,8 +30,8 @@ void write_pngs(const std::string& dir, const std::string& name, const std::vect
   std::filesystem::create_directories(dir + "/" + name);
   for (size_t i = 0; i < frames.size(); ++i) {
     std::string error;
-    if (!write_png(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels,
-                   frames[i].palette, error))
+    if (!write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels,
+                        kScreenWidth, kScreenHeight, frames[i].palette, error))
       throw std::runtime_error(error);
   }
 }

@@ -207,16 +207,16 @@ std::vector<FliImage> render_orbit() {
   put_sprite_entries(pal.rgb);
 
   // The rays that meet the giant or its rings, four a pixel.
-  std::vector<int> fixed_at(kWidth * kHeight, -1);
+  std::vector<int> fixed_at(kScreenWidth * kScreenHeight, -1);
   std::vector<FixedRay> fixed;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
       FixedRay r[4];
       pixel_rays(s, x, y, r);
       bool hit = false;
       for (const FixedRay& f : r) hit = hit || f.t_giant > 0 || f.t_ring > 0;
       if (!hit) continue;
-      fixed_at[y * kWidth + x] = static_cast<int>(fixed.size());
+      fixed_at[y * kScreenWidth + x] = static_cast<int>(fixed.size());
       fixed.insert(fixed.end(), r, r + 4);
     }
 
@@ -239,9 +239,9 @@ std::vector<FliImage> render_orbit() {
     FliImage& img = frames[f];
     std::memcpy(img.palette, pal.rgb, 768);
     twinkle(stars, t, img.palette);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        int at = y * kWidth + x;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        int at = y * kScreenWidth + x;
         bool near_moon = x >= x0 && x <= x1 && y >= y0 && y <= y1;
         if (fixed_at[at] < 0 && !near_moon) {
           img.pixels[at] = stars.background[at];

@@ -75,16 +75,16 @@ StarField make_stars(ScenePalette& p, uint32_t seed, int count, const uint8_t* k
   }
   twinkle(f, 0, p.rgb);
 
-  f.background.assign(kWidth * kHeight, 0);
+  f.background.assign(kScreenWidth * kScreenHeight, 0);
   auto put = [&](int x, int y, int index) {
-    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-    int at = y * kWidth + x;
+    if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
+    int at = y * kScreenWidth + x;
     if (keep_clear && keep_clear[at]) return;
     if (f.background[at] == 0) f.background[at] = static_cast<uint8_t>(index);
   };
   for (int i = 0; i < count; ++i) {
-    int x = static_cast<int>(hash01(seed, i, 1) * kWidth);
-    int y = static_cast<int>(hash01(seed, i, 2) * kHeight);
+    int x = static_cast<int>(hash01(seed, i, 1) * kScreenWidth);
+    int y = static_cast<int>(hash01(seed, i, 2) * kScreenHeight);
     // Many faint stars and a few bright ones, as the sky shows them.
     double b = hash01(seed, i, 3);
     b = b * b * b;

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/fliwrite.h"
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 // A VGA pixel of the 320 x 200 mode shows 1.2 times as tall as it is wide,
 // so a round body spans fewer rows than columns.
 constexpr double kPixelAspect = 1.2;

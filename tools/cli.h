@@ -1,4 +1,4 @@
-// Argument reading shared by the command-line tools of the headless host.
+// Argument reading shared by the command-line tools.
 #pragma once
 #include <cerrno>
 #include <cstdlib>

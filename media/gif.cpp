@@ -1,15 +1,17 @@
 // A GIF89a writer for recordings: one image per picture with a local colour
 // table, LZW-coded at 8 bits per pixel, looping for ever.
+#include "media/gif.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "platform/headless/capture.h"
+#include "platform/vga.h"
+#include "screen/bytewriter.h"
 
 struct GifWriter {
-  std::FILE* file;
-  std::string path;
+  ByteSink sink;
+  int width, height;
   double shown_ms;      // time covered by the pictures written so far
   uint32_t shown_cs;    // the same in whole hundredths, as the delays add up
   std::vector<uint8_t> pending;  // the last picture, written once its delay is known
@@ -19,14 +21,9 @@ struct GifWriter {
 
 namespace {
 
-void put16(std::vector<uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // LZW with 8-bit roots: codes 256 clear, 257 end; the table is cleared when
 // it reaches 4096 codes. Output is packed into sub-blocks of 255 bytes.
-void lzw(std::vector<uint8_t>& out, const uint8_t* px, size_t n) {
+void lzw(Bytes& out, const uint8_t* px, size_t n) {
   static uint16_t next_code[4096][256];
   std::vector<uint8_t> bytes;
   uint32_t acc = 0;
@@ -82,84 +79,63 @@ void lzw(std::vector<uint8_t>& out, const uint8_t* px, size_t n) {
   out.push_back(0);
 }
 
-bool flush_pending(GifWriter* g, uint32_t delay_cs, std::string& error) {
-  std::vector<uint8_t> out;
+bool flush_pending(GifWriter* g, uint32_t delay_cs) {
+  Bytes out;
   // Graphic control: no disposal needed, every image covers the screen.
   const uint8_t gce[] = {0x21, 0xF9, 4, 0};
   out.insert(out.end(), gce, gce + 4);
-  put16(out, delay_cs);
-  out.push_back(0);
-  out.push_back(0);
-  out.push_back(0x2C);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, 320);
-  put16(out, 200);
-  out.push_back(0x87);  // local colour table of 256 entries
-  for (int i = 0; i < 768; i++) {
-    uint8_t v = g->pending_pal[i] & 63;
-    out.push_back(static_cast<uint8_t>((v << 2) | (v >> 4)));
-  }
+  bw_u16(out, delay_cs);
+  bw_u8(out, 0);
+  bw_u8(out, 0);
+  bw_u8(out, 0x2C);
+  bw_u16(out, 0);
+  bw_u16(out, 0);
+  bw_u16(out, static_cast<unsigned>(g->width));
+  bw_u16(out, static_cast<unsigned>(g->height));
+  bw_u8(out, 0x87);  // local colour table of 256 entries
+  for (int i = 0; i < 768; i++) bw_u8(out, vga_widen(g->pending_pal[i]));
   lzw(out, g->pending.data(), g->pending.size());
-  if (std::fwrite(out.data(), 1, out.size(), g->file) != out.size()) {
-    error = g->path + ": write failed";
-    return false;
-  }
-  return true;
+  return sink_write(g->sink, out.data(), out.size());
+}
+
+// The previous picture lasts until now: its delay is the whole hundredths
+// reached by now minus those already handed out.
+bool flush_due(GifWriter* g) {
+  uint32_t cs = static_cast<uint32_t>(std::floor(g->shown_ms / 10.0));
+  uint32_t delay = cs - g->shown_cs;
+  g->shown_cs = cs;
+  return flush_pending(g, delay);
 }
 
 }  // namespace
 
-GifWriter* gif_open(const std::string& path, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::vector<uint8_t> head = {'G', 'I', 'F', '8', '9', 'a'};
-  put16(head, 320);
-  put16(head, 200);
-  head.push_back(0x70);  // no global table, 8 bits of colour resolution
-  head.push_back(0);
-  head.push_back(0);
+GifWriter* gif_open(const ByteSink& sink, int width, int height) {
+  Bytes head = {'G', 'I', 'F', '8', '9', 'a'};
+  bw_u16(head, static_cast<unsigned>(width));
+  bw_u16(head, static_cast<unsigned>(height));
+  bw_u8(head, 0x70);  // no global table, 8 bits of colour resolution
+  bw_u8(head, 0);
+  bw_u8(head, 0);
   const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
                           '2', '.', '0', 3, 1, 0, 0, 0};
   head.insert(head.end(), loop, loop + sizeof loop);
-  std::fwrite(head.data(), 1, head.size(), f);
-  return new GifWriter{f, path, 0, 0, {}, {}, false};
+  if (!sink_write(sink, head.data(), head.size())) return nullptr;
+  return new GifWriter{sink, width, height, 0, 0, {}, {}, false};
 }
 
-bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* dac, double ms,
-             std::string& error) {
-  if (g->has_pending) {
-    // The previous picture lasts until this one: its delay is the whole
-    // hundredths reached by now minus those already handed out.
-    uint32_t cs = static_cast<uint32_t>(std::floor(g->shown_ms / 10.0));
-    uint32_t delay = cs - g->shown_cs;
-    g->shown_cs = cs;
-    if (!flush_pending(g, delay, error)) return false;
-  }
-  g->pending.assign(pixels, pixels + 64000);
+bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* dac, double ms) {
+  if (g->has_pending && !flush_due(g)) return false;
+  g->pending.assign(pixels, pixels + static_cast<size_t>(g->width) * static_cast<size_t>(g->height));
   std::memcpy(g->pending_pal, dac, 768);
   g->has_pending = true;
   g->shown_ms += ms;
   return true;
 }
 
-bool gif_close(GifWriter* g, std::string& error) {
-  bool ok = true;
-  if (g->has_pending) {
-    uint32_t cs = static_cast<uint32_t>(std::floor(g->shown_ms / 10.0));
-    ok = flush_pending(g, cs - g->shown_cs, error);
-  }
-  if (ok && std::fputc(0x3B, g->file) == EOF) {
-    error = g->path + ": write failed";
-    ok = false;
-  }
-  if (std::fclose(g->file) != 0 && ok) {
-    error = g->path + ": write failed";
-    ok = false;
-  }
+bool gif_close(GifWriter* g) {
+  bool ok = !g->has_pending || flush_due(g);
+  const uint8_t trailer = 0x3B;
+  ok = ok && sink_write(g->sink, &trailer, 1);
   delete g;
   return ok;
 }

@@ -1,0 +1,73 @@
+#include "media/png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/vga.h"
+
+namespace {
+
+struct PngOutput {
+  const ByteSink* sink;
+  bool failed;
+};
+
+void png_sink_write(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  if (!out->failed && !sink_write(*out->sink, data, n)) out->failed = true;
+}
+
+void png_sink_flush(png_structp) {}
+
+// libpng's own messages are kept off the terminal: a failure comes back to
+// the caller as false, who names the file once; a warning is no failure.
+[[noreturn]] void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height,
+               const uint8_t* dac) {
+  PngOutput out{&sink, false};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, png_sink_write, png_sink_flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; i++)
+    palette[i] = png_color{vga_widen(dac[i * 3]), vga_widen(dac[i * 3 + 1]), vga_widen(dac[i * 3 + 2])};
+  png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < height; y++)
+    png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * static_cast<size_t>(width)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return !out.failed;
+}
+
+bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height,
+                    const uint8_t* dac, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = write_png(file_sink(f), pixels, width, height, dac);
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) error = path + ": write failed";
+  return ok;
+}
+
+std::string png_name(const std::string& dir, uint32_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06u.png", n);
+  return dir + name;
+}

@@ -1,0 +1,29 @@
+#include "media/record.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/vga.h"
+
+void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]) {
+  // Written for every recorded picture, so each entry is one 32-bit store of
+  // components looked up already widened.
+  static const auto widen = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t v = 0; v < 256; v++) t[v] = vga_widen(static_cast<uint8_t>(v));
+    return t;
+  }();
+  for (int i = 0; i < 256; i++) {
+    const uint8_t* c = dac + i * 3;
+    uint32_t entry = widen[c[2]] | (widen[c[1]] << 8) | (widen[c[0]] << 16) | 0xFF000000u;
+    uint8_t bytes[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
+                        static_cast<uint8_t>(entry >> 16), static_cast<uint8_t>(entry >> 24)};
+    std::memcpy(out + i * 4, bytes, 4);
+  }
+}
+
+bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac) {
+  uint8_t pal[kRecordPaletteBytes];
+  record_palette(dac, pal);
+  return sink_write(sink, pixels, n) && sink_write(sink, pal, sizeof pal);
+}

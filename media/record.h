@@ -1,0 +1,18 @@
+// The raw record: a picture's palette indices, rows from the top, then 256
+// palette entries of blue, green, red, 255 with the DAC's components widened
+// to 8 bits. It is the layout `ffmpeg -f rawvideo -pix_fmt pal8` writes, so
+// records compare byte for byte with FFmpeg's decode.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "media/sink.h"
+
+constexpr size_t kRecordPaletteBytes = 256 * 4;
+
+// The 1024 palette bytes of a record for a DAC of 256 6-bit triplets.
+void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]);
+
+// Hands one record of n index bytes and the DAC's palette to the sink; false
+// when the sink failed.
+bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac);
