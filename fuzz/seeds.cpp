@@ -16,8 +16,6 @@
 using fixture::Bytes;
 using fixture::chunk;
 using fixture::frame;
-using fixture::put16;
-using fixture::put32;
 
 namespace {
 
@@ -40,17 +38,17 @@ bool slurp(const std::string& path, Bytes& out) {
 // A frame header claiming `size` bytes and `chunks` chunks, and nothing else.
 Bytes bare_frame(uint32_t size, uint16_t chunks) {
   Bytes b;
-  put32(b, size);
-  put16(b, 0xF1FA);
-  put16(b, chunks);
+  bw_u32(b, size);
+  bw_u16(b, kFliFrameMagic);
+  bw_u16(b, chunks);
   b.resize(16, 0);
   return b;
 }
 
 Bytes lc(uint16_t first, uint16_t count, const Bytes& lines) {
   Bytes p;
-  put16(p, first);
-  put16(p, count);
+  bw_u16(p, first);
+  bw_u16(p, count);
   p.insert(p.end(), lines.begin(), lines.end());
   return p;
 }
@@ -68,7 +66,7 @@ Bytes brun_stripes() {
 
 Bytes full_palette() {
   Bytes p;
-  put16(p, 1);
+  bw_u16(p, 1);
   p.push_back(0);
   p.push_back(0);
   for (int i = 0; i < 768; i++) p.push_back(static_cast<uint8_t>(i % 64));
@@ -134,9 +132,9 @@ void fli_data_seeds(const std::string& dir, const std::string& data) {
 // A CEL file: header with the size at offset 2, a palette, the pixels.
 Bytes cel_file(uint16_t width, uint16_t height, size_t pixels_held) {
   Bytes b;
-  put16(b, 0x9119);
-  put16(b, width);
-  put16(b, height);
+  bw_u16(b, 0x9119);
+  bw_u16(b, width);
+  bw_u16(b, height);
   b.resize(800, 0);
   for (size_t i = 0; i < pixels_held; i++) b.push_back(static_cast<uint8_t>(i * 7 % 251));
   return b;
@@ -145,8 +143,8 @@ Bytes cel_file(uint16_t width, uint16_t height, size_t pixels_held) {
 // A CEL target input: the position to draw at, then the file.
 Bytes at(int16_t x, int16_t y, const Bytes& cel) {
   Bytes b;
-  put16(b, static_cast<uint16_t>(x));
-  put16(b, static_cast<uint16_t>(y));
+  bw_u16(b, static_cast<uint16_t>(x));
+  bw_u16(b, static_cast<uint16_t>(y));
   fixture::append(b, cel);
   return b;
 }
@@ -173,10 +171,10 @@ void cel_seeds(const std::string& dir, const std::string& data) {
 // A text target input: font length, position, colour, font bytes, text.
 Bytes text_input(const Bytes& font, int16_t x, int16_t y, uint16_t colour, const std::string& text) {
   Bytes b;
-  put16(b, static_cast<uint16_t>(font.size()));
-  put16(b, static_cast<uint16_t>(x));
-  put16(b, static_cast<uint16_t>(y));
-  put16(b, colour);
+  bw_u16(b, static_cast<uint16_t>(font.size()));
+  bw_u16(b, static_cast<uint16_t>(x));
+  bw_u16(b, static_cast<uint16_t>(y));
+  bw_u16(b, colour);
   fixture::append(b, font);
   b.insert(b.end(), text.begin(), text.end());
   return b;

@@ -205,8 +205,8 @@ TEST_F(AllocTest, FramesOfEveryKindAndAShortFileAllocateNothing) {
     fixture::append(brun, line);
   }
   Bytes lc;
-  fixture::put16(lc, 50);
-  fixture::put16(lc, 10);
+  bw_u16(lc, 50);
+  bw_u16(lc, 10);
   for (int i = 0; i < 10; i++) {
     lc.push_back(2);
     lc.push_back(10);

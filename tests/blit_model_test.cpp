@@ -43,18 +43,16 @@ void model_glyph(Bytes& buffer, int x, int y, uint16_t colour, const uint8_t* gl
 
 class BlitModel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    headless_reset(10);
-    display_open();
-  }
-  void TearDown() override { display_close(); }
+  // The block drawn on, of the back buffer's size; no display is opened.
+  std::vector<uint8_t> block = std::vector<uint8_t>(kBackBufferBytes);
+  uint8_t* picture = block.data();
   // Puts noise under the next sprite and gives a copy of it.
   Bytes noise() {
     if (base.empty()) {
       base.resize(kBackBufferBytes);
       for (uint8_t& v : base) v = static_cast<uint8_t>(rng());
     }
-    std::memcpy(back_buffer, base.data(), base.size());
+    std::memcpy(picture, base.data(), base.size());
     return base;
   }
   std::mt19937 rng{20240613};
@@ -76,8 +74,8 @@ TEST_F(BlitModel, SpritesMatchThePixelRuleAnywhereInTheBlock) {
     Bytes expected = noise();
     model_cel(expected, x, y, width, height, pixels);
     CelImage image{width, height, pixels.empty() ? nullptr : pixels.data()};
-    draw_cel(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), image);
-    ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
+    draw_cel(picture, static_cast<int16_t>(x), static_cast<int16_t>(y), image);
+    ASSERT_EQ(0, std::memcmp(expected.data(), picture, expected.size()))
         << "sprite " << width << " x " << height << " at (" << x << ", " << y << ")";
   }
 }
@@ -95,10 +93,10 @@ TEST_F(BlitModel, GlyphsMatchTheBitRuleAnywhereInTheBlock) {
     Bytes expected = noise();
     model_glyph(expected, x, y, colour, glyph, row_bytes);
     if (row_bytes == 1)
-      draw_glyph_8x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
+      draw_glyph_8x16(picture, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
     else
-      draw_glyph_16x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
-    ASSERT_EQ(0, std::memcmp(expected.data(), back_buffer, expected.size()))
+      draw_glyph_16x16(picture, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph);
+    ASSERT_EQ(0, std::memcmp(expected.data(), picture, expected.size()))
         << (row_bytes == 1 ? "8 x 16" : "16 x 16") << " glyph at (" << x << ", " << y << ")";
   }
 }

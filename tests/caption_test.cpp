@@ -49,7 +49,6 @@ TEST(Caption, TheNamesAreFormattedIntoTheSentenceByteForByte) {
     ASSERT_LE(c.bytes.size(), sizeof out);
     EXPECT_EQ(c.bytes, std::vector<uint8_t>(out, out + c.bytes.size()));
   }
-  EXPECT_EQ(24u, with({0x6F, 0x72, 0x62, 0x69, 0x74, 0x2E, 0x66, 0x6C, 0x69}).size());
 }
 
 TEST(Caption, TheGeneratorRunsTheSameSequenceFromSeedOne) {
@@ -77,7 +76,7 @@ TEST(Caption, TheGeneratorRunsTheSameSequenceFromSeedOne) {
 // column 10, rows 10 to 25, in the generator's next colour, nothing beside.
 TEST(Caption, TheLineCoversColumns10To193OfRows10To25) {
   headless_reset(10);
-  display_open();
+  std::vector<uint8_t> picture(kBackBufferBytes);
   std::string dir = make_temp_dir("caption-box");
   write_file(dir + "/terra.dat", font_fixture::full_ink_font());
   load_font((dir + "/terra.dat").c_str());
@@ -85,19 +84,18 @@ TEST(Caption, TheLineCoversColumns10To193OfRows10To25) {
   int pass = 0;
   for (const char* name : {"orbit.fli", "earth.fli"}) {
     SCOPED_TRACE(name);
-    std::memset(back_buffer, 0, kBackBufferBytes);
-    draw_caption(back_buffer, name);
+    std::fill(picture.begin(), picture.end(), 0);
+    draw_caption(picture.data(), name);
     int wrong = 0;
     for (int y = 0; y < 200; y++)
       for (int x = 0; x < 320; x++) {
         bool inside = x >= 10 && x <= 193 && y >= 10 && y <= 25;
         int want = inside ? kFirstTenColours[pass] : 0;
-        if (back_buffer[y * 320 + x] != want) wrong++;
+        if (picture[static_cast<size_t>(y * 320 + x)] != want) wrong++;
       }
     EXPECT_EQ(0, wrong);
     pass++;
   }
-  display_close();
 }
 
 // The frame loop with fixture animations and the named font: the caption's

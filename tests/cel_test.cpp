@@ -1,5 +1,5 @@
 // CEL sprites: what load_cel takes from a file, and where draw_cel puts each
-// pixel of back_buffer, including the wrap at the right edge, the hidden tail
+// pixel of the block it draws on, including the wrap at the right edge, the hidden tail
 // and the bytes it must never reach.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,12 +48,13 @@ class Cel : public ::testing::Test {
   void SetUp() override {
     dir = make_temp_dir("cel");
     headless_reset(10);
-    display_open();
   }
   void TearDown() override {
     for (CelImage& image : images) free_cel(image);
-    display_close();
   }
+  // The block drawn on, of the back buffer's size; no display is opened.
+  std::vector<uint8_t> block_ = std::vector<uint8_t>(kBackBufferBytes);
+  uint8_t* picture = block_.data();
   const CelImage& load(const std::string& name, const Bytes& file) {
     std::string path = dir + "/" + name;
     write_file(path, file);
@@ -71,10 +72,10 @@ TEST_F(Cel, ZeroKeepsTheByteUnderItAndEveryOtherValueReplacesIt) {
   const CelImage& image = load("all.cel", cel_file(16, 16, all));
   // Under each pixel a byte that differs from it.
   for (int r = 0; r < 16; r++)
-    for (int c = 0; c < 16; c++) back_buffer[(40 + r) * 320 + 50 + c] = static_cast<uint8_t>((r * 16 + c) ^ 0x80);
-  draw_cel(back_buffer, 50, 40, image);
+    for (int c = 0; c < 16; c++) picture[(40 + r) * 320 + 50 + c] = static_cast<uint8_t>((r * 16 + c) ^ 0x80);
+  draw_cel(picture, 50, 40, image);
   for (int v = 0; v < 256; v++) {
-    uint8_t got = back_buffer[(40 + v / 16) * 320 + 50 + v % 16];
+    uint8_t got = picture[(40 + v / 16) * 320 + 50 + v % 16];
     ASSERT_EQ(v == 0 ? 0x80 : v, got) << "pixel value " << v;
   }
 }
@@ -89,9 +90,9 @@ TEST_F(Cel, TheLaterSpriteWinsWhereverItsPixelIsNotZero) {
     const CelImage* second;
   };
   for (Order o : {Order{&solid, &holes}, Order{&holes, &solid}}) {
-    std::memset(back_buffer, 1, kBackBufferBytes);
-    draw_cel(back_buffer, 10, 20, *o.first);
-    draw_cel(back_buffer, 12, 21, *o.second);
+    std::memset(picture, 1, kBackBufferBytes);
+    draw_cel(picture, 10, 20, *o.first);
+    draw_cel(picture, 12, 21, *o.second);
     for (int y = 18; y < 30; y++)
       for (int x = 8; x < 20; x++) {
         uint8_t expect = 1;
@@ -100,32 +101,32 @@ TEST_F(Cel, TheLaterSpriteWinsWhereverItsPixelIsNotZero) {
           int c = x - sx, r = y - sy;
           if (c >= 0 && c < 6 && r >= 0 && r < 6 && s->pixels[r * 6 + c] != 0) expect = s->pixels[r * 6 + c];
         }
-        ASSERT_EQ(expect, back_buffer[y * 320 + x]) << x << "," << y;
+        ASSERT_EQ(expect, picture[y * 320 + x]) << x << "," << y;
       }
   }
 }
 
 TEST_F(Cel, ASpriteCrossingTheRightEdgeGoesOnAtTheLeftOneRowLower) {
   const CelImage& image = load("wide.cel", cel_file(32, 4, numbered(128)));
-  std::memset(back_buffer, 0, kBackBufferBytes);
-  draw_cel(back_buffer, 300, 50, image);
+  std::memset(picture, 0, kBackBufferBytes);
+  draw_cel(picture, 300, 50, image);
   for (int r = 0; r < 4; r++) {
-    for (int c = 0; c < 20; c++) ASSERT_EQ(image.pixels[r * 32 + c], back_buffer[(50 + r) * 320 + 300 + c]);
-    for (int c = 20; c < 32; c++) ASSERT_EQ(image.pixels[r * 32 + c], back_buffer[(51 + r) * 320 + c - 20]);
+    for (int c = 0; c < 20; c++) ASSERT_EQ(image.pixels[r * 32 + c], picture[(50 + r) * 320 + 300 + c]);
+    for (int c = 20; c < 32; c++) ASSERT_EQ(image.pixels[r * 32 + c], picture[(51 + r) * 320 + c - 20]);
   }
   // Columns 12 to 299 of those rows stay clear.
   for (int y = 50; y < 55; y++)
-    for (int x = 12; x < 300; x++) ASSERT_EQ(0, back_buffer[y * 320 + x]) << x << "," << y;
+    for (int x = 12; x < 300; x++) ASSERT_EQ(0, picture[y * 320 + x]) << x << "," << y;
 }
 
 TEST_F(Cel, RowsBelowTheScreenLandInTheHiddenTailOnly) {
   const CelImage& image = load("tall.cel", cel_file(8, 12, numbered(96)));
-  std::memset(back_buffer, 0, kBackBufferBytes);
-  draw_cel(back_buffer, 40, 190, image);
+  std::memset(picture, 0, kBackBufferBytes);
+  draw_cel(picture, 40, 190, image);
   for (int r = 0; r < 12; r++)
-    for (int c = 0; c < 8; c++) ASSERT_EQ(image.pixels[r * 8 + c], back_buffer[(190 + r) * 320 + 40 + c]);
+    for (int c = 0; c < 8; c++) ASSERT_EQ(image.pixels[r * 8 + c], picture[(190 + r) * 320 + 40 + c]);
   // Rows 10 and 11 sit at bytes 64040 and 64360 on; the screen never shows them.
-  present_frame();
+  platform_screen_copy(picture);
   const VgaState& vga = vga_state();
   for (int y = 0; y < 200; y++)
     for (int x = 0; x < 320; x++) {
@@ -144,9 +145,9 @@ TEST_F(Cel, EmptyImagesLoadAndDrawNothing) {
     const CelImage& image = load("empty.cel", cel_file(c.width, c.height, Bytes(64, 5)));
     EXPECT_EQ(c.width, image.width);
     EXPECT_EQ(c.height, image.height);
-    std::memset(back_buffer, 3, kBackBufferBytes);
-    draw_cel(back_buffer, 10, 10, image);
-    for (int i = 0; i < kBackBufferBytes; i++) ASSERT_EQ(3, back_buffer[i]) << i;
+    std::memset(picture, 3, kBackBufferBytes);
+    draw_cel(picture, 10, 10, image);
+    for (int i = 0; i < kBackBufferBytes; i++) ASSERT_EQ(3, picture[i]) << i;
   }
 }
 
@@ -167,7 +168,7 @@ TEST_F(Cel, HeaderAndPaletteBytesOtherThanTheSizeAreNotRead) {
   // Neither loading nor drawing touches the palette.
   uint8_t dac[768];
   vga_default_palette(dac);
-  draw_cel(back_buffer, 0, 0, b);
+  draw_cel(picture, 0, 0, b);
   EXPECT_EQ(0, std::memcmp(dac, vga_state().dac, sizeof dac));
 }
 
@@ -219,14 +220,14 @@ TEST_F(Cel, NothingIsWrittenOutsideTheBlock) {
   };
   const int guard = 4096;
   std::vector<uint8_t> block(guard + kBackBufferBytes + guard);
-  uint8_t* saved = back_buffer;
+  uint8_t* saved = picture;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     const CelImage& image = load("edge.cel", cel_file(c.width, c.height, numbered(c.width * c.height, 7)));
     std::memset(block.data(), 0xC3, block.size());
-    back_buffer = block.data() + guard;
-    draw_cel(back_buffer, c.x, c.y, image);
-    back_buffer = saved;
+    picture = block.data() + guard;
+    draw_cel(picture, c.x, c.y, image);
+    picture = saved;
     std::vector<uint8_t> expect(block.size(), 0xC3);
     for (int r = 0; r < c.height; r++)
       for (int col = 0; col < c.width; col++) {
@@ -248,8 +249,8 @@ TEST_F(Cel, AnImageOf65535PixelsIsTheLargestThatLoads) {
     ASSERT_EQ(c.width, image.width);
     ASSERT_EQ(c.height, image.height);
     EXPECT_EQ(0, std::memcmp(pixels.data(), image.pixels, pixels.size()));
-    std::memset(back_buffer, 0, kBackBufferBytes);
-    draw_cel(back_buffer, 0, 0, image);
+    std::memset(picture, 0, kBackBufferBytes);
+    draw_cel(picture, 0, 0, image);
     // Laid out row after row from byte 0 as far as the block reaches.
     std::vector<uint8_t> expect(kBackBufferBytes, 0);
     for (int r = 0; r < c.height; r++)
@@ -257,7 +258,7 @@ TEST_F(Cel, AnImageOf65535PixelsIsTheLargestThatLoads) {
         long at = static_cast<long>(r) * 320 + col;
         if (at < kBackBufferBytes && pixels[r * c.width + col] != 0) expect[at] = pixels[r * c.width + col];
       }
-    EXPECT_EQ(0, std::memcmp(expect.data(), back_buffer, kBackBufferBytes));
+    EXPECT_EQ(0, std::memcmp(expect.data(), picture, kBackBufferBytes));
   }
 }
 

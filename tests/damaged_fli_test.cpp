@@ -121,7 +121,7 @@ std::vector<size_t> cut_lengths(const std::vector<size_t>& starts) {
 // A file that holds every chunk type, for the same cuts as the data files.
 Bytes all_chunks_file() {
   Bytes pal;
-  fixture::put16(pal, 1);
+  bw_u16(pal, 1);
   pal.push_back(0);
   pal.push_back(0);
   for (int i = 0; i < 768; i++) pal.push_back(static_cast<uint8_t>((i * 7) % 64));
@@ -285,8 +285,8 @@ TEST_F(DamagedFli, LcBandsReachingPastTheLastRowDrawOnlyTheRowsInside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.count));
     Bytes p;
-    fixture::put16(p, c.first);
-    fixture::put16(p, c.count);
+    bw_u16(p, c.first);
+    bw_u16(p, c.count);
     for (int i = 0; i < c.lines_held; i++) {
       const uint8_t line[] = {1, 0, 0xC0, static_cast<uint8_t>(3 + i)};
       p.insert(p.end(), line, line + sizeof line);

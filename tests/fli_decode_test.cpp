@@ -82,8 +82,8 @@ TEST_F(FliDecode, BrunLineWithoutPacketsKeepsItsRow) {
 // An LC payload of one band.
 Bytes lc(uint16_t first, uint16_t count, const Bytes& lines) {
   Bytes p;
-  fixture::put16(p, first);
-  fixture::put16(p, count);
+  bw_u16(p, first);
+  bw_u16(p, count);
   p.insert(p.end(), lines.begin(), lines.end());
   return p;
 }
@@ -151,7 +151,7 @@ TEST_F(FliDecode, LcLineCountZeroDrawsNothing) {
 // Palette packets: skips accumulate, count 0 loads all 256 entries from 0.
 TEST_F(FliDecode, ColorCountZeroLoadsTheWholePaletteAndTheSkipStillCounts) {
   Bytes p;
-  fixture::put16(p, 2);
+  bw_u16(p, 2);
   p.push_back(5);
   p.push_back(0);
   for (int i = 0; i < 768; i++) p.push_back(static_cast<uint8_t>(i % 61));
@@ -177,7 +177,7 @@ TEST_F(FliDecode, ColorPacketCountsThatAreNotPositiveLoadNothing) {
     uint8_t before[768];
     std::memcpy(before, vga_state().dac, 768);
     Bytes p;
-    fixture::put16(p, packets);
+    bw_u16(p, packets);
     Bytes one = {0, 1, 9, 9, 9};
     p.insert(p.end(), one.begin(), one.end());
     decode_chunk(kFliColor, p.data(), p.size(), canvas);
@@ -187,7 +187,7 @@ TEST_F(FliDecode, ColorPacketCountsThatAreNotPositiveLoadNothing) {
 
 TEST_F(FliDecode, ColorPacketCutShortLoadsOnlyItsWholeTriplets) {
   Bytes p;
-  fixture::put16(p, 1);
+  bw_u16(p, 1);
   Bytes packet = {10, 4, 1, 2, 3, 4, 5, 6, 7};  // 4 entries claimed, 2 1/3 there
   p.insert(p.end(), packet.begin(), packet.end());
   uint8_t before[768];
@@ -202,7 +202,7 @@ TEST_F(FliDecode, ColorPacketCutShortLoadsOnlyItsWholeTriplets) {
 
 TEST_F(FliDecode, ColorPacketsPastEntry255ContinueAtEntry0) {
   Bytes p;
-  fixture::put16(p, 1);
+  bw_u16(p, 1);
   Bytes packet = {254, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3};
   p.insert(p.end(), packet.begin(), packet.end());
   decode_chunk(kFliColor, p.data(), p.size(), canvas);
@@ -276,8 +276,8 @@ TEST_F(FliDecode, ChunkShorterThanItsHeaderEndsTheWalk) {
     SCOPED_TRACE(size);
     std::memset(canvas, 0xAA, kScreenBytes);
     Bytes bad;
-    fixture::put32(bad, size);
-    fixture::put16(bad, kFliBlack);
+    bw_u32(bad, size);
+    bw_u16(bad, kFliBlack);
     Bytes p = payload({bad, fixture::chunk(kFliBlack, {})});
     decode_frame_payload(p.data(), p.size(), 2, canvas);
     EXPECT_EQ(0, changed());

@@ -22,18 +22,18 @@ using Pixel = std::pair<int, int>;  // row, column
 class GlyphBlit : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    display_open();
     // Every value occurs in the background, so ink of any colour shows.
-    for (int i = 0; i < kBackBufferBytes; i++) back_buffer[i] = static_cast<uint8_t>(i * 7 + 3);
-    before.assign(back_buffer, back_buffer + kBackBufferBytes);
+    for (int i = 0; i < kBackBufferBytes; i++) picture[i] = static_cast<uint8_t>(i * 7 + 3);
+    before.assign(picture, picture + kBackBufferBytes);
   }
-  void TearDown() override { display_close(); }
+  // The block drawn on, of the back buffer's size; no display is opened.
+  std::vector<uint8_t> block = std::vector<uint8_t>(kBackBufferBytes);
+  uint8_t* picture = block.data();
   void draw(bool wide, int x, int y, uint16_t colour, const std::vector<uint8_t>& glyph) {
     if (wide)
-      draw_glyph_16x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
+      draw_glyph_16x16(picture, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
     else
-      draw_glyph_8x16(back_buffer, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
+      draw_glyph_8x16(picture, static_cast<int16_t>(x), static_cast<int16_t>(y), colour, glyph.data());
   }
   // Checks that exactly the given pixels changed, all to index ink.
   void expect_only(const std::set<Pixel>& inked, uint8_t ink) {
@@ -41,9 +41,9 @@ class GlyphBlit : public ::testing::Test {
     for (auto [row, col] : inked) expected[static_cast<size_t>(row * 320 + col)] = ink;
     int wrong = 0;
     for (int i = 0; i < kBackBufferBytes; i++)
-      if (back_buffer[i] != expected[static_cast<size_t>(i)] && wrong++ < 5)
+      if (picture[i] != expected[static_cast<size_t>(i)] && wrong++ < 5)
         ADD_FAILURE() << "pixel row " << i / 320 << " column " << i % 320 << " is "
-                      << int(back_buffer[i]) << ", expected " << int(expected[static_cast<size_t>(i)]);
+                      << int(picture[i]) << ", expected " << int(expected[static_cast<size_t>(i)]);
     EXPECT_EQ(0, wrong);
   }
   std::vector<uint8_t> before;
@@ -64,7 +64,7 @@ TEST_F(GlyphBlit, EachSetBitInksItsOwnColumnFromTheLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.wide ? "16x16 " : "8x16 ") << int(c.left) << " " << int(c.right));
-    std::memcpy(back_buffer, before.data(), before.size());
+    std::memcpy(picture, before.data(), before.size());
     std::vector<uint8_t> glyph = glyph_of(c.wide, 0);
     const int row = 5;
     glyph[static_cast<size_t>(c.wide ? row * 2 : row)] = c.left;
@@ -94,7 +94,7 @@ TEST_F(GlyphBlit, AFullGlyphInksExactlyItsBoxInTheColoursLowByte) {
   for (bool wide : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << (wide ? "16x16 colour " : "8x16 colour ") << c.colour);
-      std::memcpy(back_buffer, before.data(), before.size());
+      std::memcpy(picture, before.data(), before.size());
       draw(wide, 100, 50, c.colour, glyph_of(wide, 0xFF));
       std::set<Pixel> box;
       for (int r = 0; r < 16; r++)
@@ -119,8 +119,8 @@ TEST_F(GlyphBlit, ABoxAcrossTheRightEdgeContinuesOnTheNextRow) {
 TEST_F(GlyphBlit, NoPositionWritesOutsideTheBackBuffer) {
   constexpr int kGuard = 1 << 16;
   std::vector<uint8_t> big(kGuard + kBackBufferBytes + kGuard, 0xA5);
-  uint8_t* const held = back_buffer;
-  back_buffer = big.data() + kGuard;
+  uint8_t* const held = picture;
+  picture = big.data() + kGuard;
   const Pixel places[] = {{-16, -8},  {-2, -3},      {200, 0},         {199, 315},       {203, 310},
                           {-1, 319},  {-32768, -32768}, {32767, 32767}, {32767, -32768}, {-32768, 32767}};
   for (bool wide : {false, true}) {
@@ -134,7 +134,7 @@ TEST_F(GlyphBlit, NoPositionWritesOutsideTheBackBuffer) {
           long at = (long(y) + r) * 320 + x + c;
           if (at >= 0 && at < kBackBufferBytes) {
             inside++;
-            EXPECT_EQ(0x3C, back_buffer[at]) << "row " << r << " column " << c;
+            EXPECT_EQ(0x3C, picture[at]) << "row " << r << " column " << c;
           }
         }
       size_t changed = 0;
@@ -142,7 +142,7 @@ TEST_F(GlyphBlit, NoPositionWritesOutsideTheBackBuffer) {
       EXPECT_EQ(static_cast<size_t>(inside), changed);
     }
   }
-  back_buffer = held;
+  picture = held;
 }
 
 // The loader: blocks in file order, what a short file lacks left blank, the

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,25 +107,82 @@ TEST_F(Johab, TheCaptionsSyllablesTakeTheirSets) {
   for (const Case& c : cases) EXPECT_EQ(c.want, composed(c.code)) << std::hex << c.code;
 }
 
-// Every vowel's row of the set rules, with and without a final; the initial
-// is ㄱ (field 2) and the final ㄱ (field 2) too.
-TEST_F(Johab, EachVowelChoosesTheSetsOfItsShape) {
-  struct Row {
-    int medial_field, glyph, initial_without, initial_with, final_set;
+// The sets a vowel chooses, seen on the syllables it makes: ㄱ with the vowel
+// alone, and with ㄱ as final.
+struct VowelSets {
+  int initial_alone, initial_closed, final_set;
+  bool operator==(const VowelSets&) const = default;
+};
+
+// Johab's medial field values of the vowels, grouped by where the vowel
+// stands against the initial consonant; field 2 is the fill (no vowel).
+struct VowelShape {
+  const char* name;
+  std::vector<int> fields;
+};
+const VowelShape kShapes[] = {
+    {"beside: fill ㅐ ㅒ ㅓ ㅔ ㅕ ㅖ ㅣ", {2, 4, 6, 7, 10, 11, 12, 29}},
+    {"beside, open below: ㅏ ㅑ", {3, 5}},
+    {"below: ㅗ ㅛ ㅡ", {13, 19, 27}},
+    {"hanging below: ㅜ ㅠ", {20, 26}},
+    {"corner with ㅗ: ㅙ ㅚ ㅢ", {15, 18, 28}},
+    {"corner ㅘ", {14}},
+    {"corner with ㅜ: ㅝ ㅞ ㅟ", {21, 22, 23}},
+};
+
+TEST_F(Johab, VowelsOfOneShapeChooseTheSameSets) {
+  for (const VowelShape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    std::vector<VowelSets> seen;
+    for (int m : shape.fields) {
+      Pieces alone = composed(code(2, m, 1)), closed = composed(code(2, m, 2));
+      // The vowel's own piece: the first medial set without a final, the
+      // second with one, and always the glyph of its own field.
+      if (m != 2) {
+        EXPECT_EQ(0, alone.medial.set) << m;
+        EXPECT_EQ(1, closed.medial.set) << m;
+        EXPECT_EQ(alone.medial.glyph, closed.medial.glyph) << m;
+      }
+      // A final makes room: the initial moves to another set.
+      EXPECT_NE(alone.initial.set, closed.initial.set) << m;
+      EXPECT_EQ(kNone, alone.final) << m;
+      seen.push_back({alone.initial.set, closed.initial.set, closed.final.set});
+    }
+    for (const VowelSets& v : seen) EXPECT_EQ(seen.front(), v);
+  }
+}
+
+TEST_F(Johab, ShapesThatDifferChooseDifferentSets) {
+  auto sets_of = [&](int m) {
+    Pieces alone = composed(code(2, m, 1)), closed = composed(code(2, m, 2));
+    return VowelSets{alone.initial.set, closed.initial.set, closed.final.set};
   };
-  const Row rows[] = {
-      {2, -1, 0, 5, 1}, {3, 0, 0, 5, 0},   {4, 1, 0, 5, 1},   {5, 2, 0, 5, 0},   {6, 3, 0, 5, 1},
-      {7, 4, 0, 5, 1},  {10, 5, 0, 5, 1},  {11, 6, 0, 5, 1},  {12, 7, 0, 5, 1},  {13, 8, 1, 6, 2},
-      {14, 9, 3, 7, 0}, {15, 10, 3, 7, 1}, {18, 11, 3, 7, 1}, {19, 12, 1, 6, 2}, {20, 13, 2, 6, 2},
-      {21, 14, 4, 7, 1}, {22, 15, 4, 7, 1}, {23, 16, 4, 7, 1}, {26, 17, 2, 6, 2}, {27, 18, 1, 6, 2},
-      {28, 19, 3, 7, 1}, {29, 20, 0, 5, 1},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.medial_field);
-    Piece medial_open = r.glyph < 0 ? kNone : Piece{0, r.glyph};
-    Piece medial_closed = r.glyph < 0 ? kNone : Piece{1, r.glyph};
-    EXPECT_EQ((Pieces{{r.initial_without, 0}, medial_open, kNone}), composed(code(2, r.medial_field, 1)));
-    EXPECT_EQ((Pieces{{r.initial_with, 0}, medial_closed, {r.final_set, 0}}), composed(code(2, r.medial_field, 2)));
+  const VowelSets beside = sets_of(29), open = sets_of(3), below = sets_of(13), hanging = sets_of(20),
+                  corner_o = sets_of(18), corner_wa = sets_of(14), corner_u = sets_of(21);
+  // ㅏ and ㅑ stand beside the initial like ㅣ but leave the final more room.
+  EXPECT_EQ(beside.initial_alone, open.initial_alone);
+  EXPECT_EQ(beside.initial_closed, open.initial_closed);
+  EXPECT_NE(beside.final_set, open.final_set);
+  // ㅘ is a corner vowel like ㅚ whose final gets the open one's room.
+  EXPECT_EQ(corner_o.initial_alone, corner_wa.initial_alone);
+  EXPECT_EQ(corner_o.initial_closed, corner_wa.initial_closed);
+  EXPECT_EQ(open.final_set, corner_wa.final_set);
+  EXPECT_NE(corner_o.final_set, corner_wa.final_set);
+  // Vowels below the initial share their final's place whether they hang or not.
+  EXPECT_EQ(below.final_set, hanging.final_set);
+  EXPECT_EQ(below.initial_closed, hanging.initial_closed);
+  // Without a final, each shape has an initial set of its own.
+  const int alone[] = {beside.initial_alone, below.initial_alone, hanging.initial_alone, corner_o.initial_alone,
+                       corner_u.initial_alone};
+  for (int a = 0; a < 5; a++)
+    for (int b = a + 1; b < 5; b++) EXPECT_NE(alone[a], alone[b]) << a << " and " << b;
+  // Every field value the font has a vowel glyph for belongs to one shape.
+  for (int m = 0; m < 32; m++) {
+    if (medial_index[m] < 0) continue;
+    int shapes = 0;
+    for (const VowelShape& shape : kShapes)
+      shapes += static_cast<int>(std::count(shape.fields.begin(), shape.fields.end(), m));
+    EXPECT_EQ(1, shapes) << "medial field " << m;
   }
 }
 

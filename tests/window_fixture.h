@@ -87,7 +87,7 @@ inline Bytes clock_animation(uint8_t blue) {
     return fixture::color_one(0, static_cast<uint8_t>(n & 63), static_cast<uint8_t>(n >> 6), blue);
   };
   Bytes palette;
-  fixture::put16(palette, 1);
+  bw_u16(palette, 1);
   palette.push_back(0);
   palette.push_back(0);  // 256 entries
   for (int k = 0; k < 256; k++) {
