@@ -56,19 +56,13 @@ int main(int argc, char** argv) {
     } else if (a == "--passes") {
       if (!parse_uint(value(), 100000000ul, passes)) usage("--passes takes a whole number");
     } else if (a == "--key") {
-      std::string k = value();
-      size_t colon = k.find(':');
-      unsigned long pass = 0, byte = 0;
-      if (colon == std::string::npos || !parse_uint(k.substr(0, colon).c_str(), UINT32_MAX, pass) ||
-          !parse_uint(k.substr(colon + 1).c_str(), 255, byte))
+      uint32_t pass = 0;
+      uint8_t byte = 0;
+      if (!parse_key_spec(value(), pass, byte))
         usage("--key takes PASS:BYTE, a pass number and a byte from 0 to 255");
-      keys.emplace_back(static_cast<uint32_t>(pass), static_cast<uint8_t>(byte));
+      keys.emplace_back(pass, byte);
     } else if (a == "--ms-per-pass") {
-      const char* s = value();
-      char* end = nullptr;
-      errno = 0;
-      ms_per_pass = std::strtod(s, &end);
-      if (errno != 0 || end == s || *end != '\0' || !(ms_per_pass >= 0) || ms_per_pass > 1e9)
+      if (!parse_ms_per_pass(value(), ms_per_pass))
         usage("--ms-per-pass takes a decimal number of milliseconds, 0 or more");
     } else if (a == "-o") {
       raw_out = value();
