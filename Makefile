@@ -24,10 +24,12 @@ test: build web
 	$(MAKE) --no-print-directory check-hardening
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
-# the blitters), then `fli decode` against FFmpeg on the two animations.
-bench: build
+# the blitters), then `fli decode` against FFmpeg on the two animations, then
+# the web page against the native program.
+bench: build web
 	$(BUILD)/bin/mode13_bench
 	bash bench/compare.sh --build $(BUILD)
+	node bench/web_bench.mjs --build $(BUILD)
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
 # seconds (a clang build in build-fuzz/) and prints executions and findings.

@@ -11,6 +11,7 @@
 // headless host's rules, whose presented pictures are kept as records.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,9 @@ constexpr unsigned long kDefaultRecordPasses = 700;  // as mode13-record
 constexpr uint32_t kRecordChunk = 100;                // passes of a scripted run per call
 constexpr double kUnlimitedBudgetMs = 10.0;           // of a call at ?rate=0
 constexpr size_t kRecordBytes = kScreenBytes + 1024;
+// Records of up to this many passes are given their room at start, so that
+// the growing record is not copied over and over.
+constexpr unsigned long kReservedRecords = 4000;
 
 struct ScriptedKey {
   uint32_t pass;
@@ -114,7 +118,10 @@ EMSCRIPTEN_KEEPALIVE int web_scripted() { return web.scripted; }
 // memory ends the program here with its line.
 EMSCRIPTEN_KEEPALIVE void web_start(double now_ms) {
   web_set_clock_ms(web.scripted ? 0.0 : now_ms);
-  if (web.scripted) web_on_present(keep_record);
+  if (web.scripted) {
+    web_on_present(keep_record);
+    web.records.reserve(std::min(web.passes, kReservedRecords) * kRecordBytes);
+  }
   run_startup();
   web_take_page_keys(!web.scripted);
   if (web.rate > 0) web.steps = steps_start(web.rate, now_ms);
@@ -134,10 +141,10 @@ EMSCRIPTEN_KEEPALIVE int web_tick(double now_ms) {
   if (web.scripted) {
     scripted_chunk();
   } else if (web.rate == 0) {
-    double start = emscripten_get_now();
-    do {
-      if (!pass_at(emscripten_get_now())) return 0;
-    } while (emscripten_get_now() - start < kUnlimitedBudgetMs);
+    // One reading of the page's clock a pass serves both the pass and the budget.
+    const double start = emscripten_get_now();
+    for (double now = start; now - start < kUnlimitedBudgetMs; now = emscripten_get_now())
+      if (!pass_at(now)) return 0;
   } else {
     double due = 0;
     while (steps_next(web.steps, now_ms, &due))

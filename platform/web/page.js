@@ -21,7 +21,8 @@
 
   // What the test suite and the benchmark read.
   window.mode13Passes = 0;
-  window.mode13FirstPicture = null;
+  window.mode13FirstPicture = null;  // page clock at the first picture drawn
+  window.mode13Busy = 0;             // milliseconds spent in the program's passes
   window.mode13Status = () => demo && {
     selected: demo.UTF8ToString(demo._web_selected()),
     playing: demo.UTF8ToString(demo._web_playing()),
@@ -92,7 +93,9 @@
 
   function tick(now) {
     if (demo === null) return;
+    const start = performance.now();
     const going = guarded(() => demo._web_tick(now));
+    window.mode13Busy += performance.now() - start;
     if (demo === null) return;
     window.mode13Passes = demo._web_passes();
     if (going === 0) return finish();
@@ -102,7 +105,9 @@
 
   function scriptedTick() {
     if (demo === null) return;
-    const going = guarded(() => demo._web_tick(performance.now()));
+    const start = performance.now();
+    const going = guarded(() => demo._web_tick(start));
+    window.mode13Busy += performance.now() - start;
     if (demo === null) return;
     window.mode13Passes = demo._web_passes();
     if (going !== 0) return void setTimeout(scriptedTick, 0);
@@ -130,6 +135,7 @@
     show('text');
     lastLine = '';
     window.mode13FirstPicture = null;
+    window.mode13Busy = 0;
     const instance = await createMode13({
       print: (line) => { lastLine = line; },
       printErr: (line) => { lastLine = line; },
@@ -141,8 +147,8 @@
     guarded(() => demo._web_start(performance.now()));
     if (demo === null) return;
     if (demo._web_scripted()) return scriptedTick();
-    drawDemo();
-    scheduled = requestAnimationFrame(tick);
+    // The first pass at once, rather than at the next refresh.
+    tick(performance.now());
   }
 
   function toggleFullScreen() {

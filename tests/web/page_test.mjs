@@ -175,6 +175,35 @@ const tests = {
     return page;
   },
 
+  // Full screen by the button and by Alt+Enter. Escape in full screen only
+  // leaves it; the demo goes on until the next Escape.
+  async FullScreenByButtonAndAltEnterAndEscapeLeavesItFirst(browser, server) {
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/mode13.html`);
+    await until(page, () => window.mode13Passes > 5, null, 'five passes');
+    const fullId = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    await page.click('#full');
+    await until(page, () => document.fullscreenElement !== null, null, 'full screen by the button');
+    assert.equal(await fullId(), 'stage');
+    await page.keyboard.press('Escape');
+    await until(page, () => document.fullscreenElement === null, null, 'leaving full screen');
+    const passes = await page.evaluate(() => window.mode13Passes);
+    await until(page, (n) => window.mode13Passes > n + 5, passes, 'passes after leaving');
+    assert.notEqual((await status(page)).lastKey, 27, 'that Escape did not reach the demo');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await until(page, () => document.fullscreenElement !== null, null, 'full screen by Alt+Enter');
+    assert.notEqual((await status(page)).lastKey, 13, 'Alt+Enter is no key for the demo');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await until(page, () => document.fullscreenElement === null, null, 'back by Alt+Enter');
+    await page.keyboard.press('Escape');
+    await until(page, () => document.body.dataset.state === 'ended', null, 'the ended state');
+    return page;
+  },
+
   // A hidden tab runs no passes; shown again, it goes on without a burst.
   async AHiddenTabPausesAndComesBackWithoutABurst(browser, server) {
     const page = await openPage(browser);
