@@ -57,10 +57,10 @@ WebRun web;
 
 void keep_record() {
   const VgaState& vga = vga_state();
-  size_t at = web.records.size();
-  web.records.resize(at + kRecordBytes);
-  std::memcpy(web.records.data() + at, vga.screen, kScreenBytes);
-  record_palette(vga.dac, web.records.data() + at + kScreenBytes);
+  uint8_t palette[1024];
+  record_palette(vga.dac, palette);
+  web.records.insert(web.records.end(), vga.screen, vga.screen + kScreenBytes);
+  web.records.insert(web.records.end(), palette, palette + sizeof palette);
 }
 
 // One pass with the clock set; false after the pass that ended the run.
