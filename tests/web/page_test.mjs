@@ -145,6 +145,28 @@ const tests = {
     return page;
   },
 
+  // A word of the address that is not what it names stops the page before
+  // the run, with one line naming it; mode13-record refuses the same values.
+  async ABadWordInTheAddressIsTheOneLine(browser) {
+    const page = await openPage(browser);
+    const url = pathToFileURL(path.join(paths.page, 'mode13.html')).href;
+    for (const [word, native] of [['rate=-5', null], ['rate=0.5', null], ['rate=abc', null],
+                                  ['record=7x', ['--passes', '7x']], ['ms=-1', ['--ms-per-pass', '-1']],
+                                  ['key=100', ['--key', '100']], ['key=1:256', ['--key', '1:256']]]) {
+      if (native) {
+        const r = spawnSync(path.join(paths.bin, 'mode13-record'), [...native, '-o', '/dev/null']);
+        assert.equal(r.status, 2, `mode13-record refuses ${native.join(' ')}`);
+      }
+      await page.goto(`${url}?${word}`);
+      await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${word}`);
+      const [name] = word.split('=');
+      assert.equal(await page.evaluate(() => document.getElementById('text').textContent),
+                   `?${word} is not a valid ${name}`);
+      assert.equal(await page.evaluate(() => window.mode13Passes), 0, `${word}: no pass ran`);
+    }
+    return page;
+  },
+
   // The picture is the largest 4:3 box of the space above the bar, centred,
   // nearest-neighbour, on black, at any window shape and after a resize.
   async ThePictureFillsTheWindowAtFourToThreeLetterboxed(browser, server) {
