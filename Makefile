@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench
+.PHONY: all deps configure build run test bench web
 
 all: build
 
@@ -19,15 +19,17 @@ build: configure
 run: build
 	cd $(BUILD)/data && ../bin/mode13
 
-test: build
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory check-hardening
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
-# the blitters), then `fli decode` against FFmpeg on the two animations.
-bench: build
+# the blitters), then `fli decode` against FFmpeg on the two animations, then
+# the web page against the native program.
+bench: build web
 	$(BUILD)/bin/mode13_bench
 	bash bench/compare.sh --build $(BUILD)
+	node bench/web_bench.mjs --build $(BUILD)
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
 # seconds (a clang build in build-fuzz/) and prints executions and findings.
@@ -42,3 +44,12 @@ fuzz: build
 
 check-hardening: build
 	JOBS=$(JOBS) bash fuzz/hardening.sh
+
+# The demo in a web page: build/web/mode13.html and its one script, with the
+# data files of the native build inside (emscripten, build/web-build/). emcc
+# needs Debian's JavaScript modules whichever Node.js is first on the PATH.
+WEB_BUILD ?= $(BUILD)/web-build
+web: build
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DMODE13_WEB_DATA=$(abspath $(BUILD))/data -DMODE13_WEB_OUT=$(abspath $(BUILD))/web
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)

@@ -12,8 +12,10 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 asan=${ASAN_BUILD:-build-asan}
 
 echo "== test suite under AddressSanitizer and UBSan ($asan)"
+# The web page is WebAssembly, not this build's code; its tests run once, in
+# the normal build.
 cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DMODE13_SANITIZE=ON -DMODE13_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DMODE13_SANITIZE=ON -DMODE13_BENCH=OFF -DMODE13_WEB_TESTS=OFF >/dev/null
 cmake --build "$asan" -j "$jobs"
 # A distinct exit status keeps a sanitizer report apart from the demo's own
 # status 1 in the tests that run the programs.

@@ -15,7 +15,27 @@ packages=(
   xvfb xdotool                               # the window host under a virtual display
   clang libclang-rt-14-dev                   # fuzzing and sanitizers
   valgrind                                   # memory checks of a whole run
+  emscripten                                 # the web page (WebAssembly)
+  chromium                                   # the web page's tests, headless
 )
+# Node.js runs emscripten and the web page's tests. Machines that carry a
+# Node.js of their own keep it (with its npm); only a missing one comes from
+# Debian.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+# The web page's tests drive Chromium with puppeteer-core, pinned in
+# tests/web/package-lock.json; Debian's chromium is the browser, so
+# puppeteer's own browser download stays off.
+npm_packages() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "Installing the web tests' npm packages"
+    (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,7 +43,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 sudo=""
@@ -31,3 +54,4 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}"
+npm_packages

@@ -61,24 +61,6 @@ std::string absolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-std::pair<uint32_t, uint8_t> parse_key(const std::string& k) {
-  size_t colon = k.find(':');
-  unsigned long pass = 0, byte = 0;
-  if (colon == std::string::npos || !parse_uint(k.substr(0, colon).c_str(), UINT32_MAX, pass) ||
-      !parse_uint(k.substr(colon + 1).c_str(), 255, byte))
-    usage("--key takes PASS:BYTE, a pass number and a byte from 0 to 255");
-  return {static_cast<uint32_t>(pass), static_cast<uint8_t>(byte)};
-}
-
-double parse_ms(const char* s) {
-  char* end = nullptr;
-  errno = 0;
-  double ms = std::strtod(s, &end);
-  if (errno != 0 || end == s || *end != '\0' || !(ms >= 0) || ms > 1e9)
-    usage("--ms-per-pass takes a decimal number of milliseconds, 0 or more");
-  return ms;
-}
-
 RecordOptions parse_options(int argc, char** argv) {
   RecordOptions o;
   int outputs = 0;
@@ -93,9 +75,13 @@ RecordOptions parse_options(int argc, char** argv) {
     } else if (a == "--passes") {
       if (!parse_uint(value(), 100000000ul, o.passes)) usage("--passes takes a whole number");
     } else if (a == "--key") {
-      o.keys.push_back(parse_key(value()));
+      uint32_t pass = 0;
+      uint8_t byte = 0;
+      if (!parse_key_spec(value(), pass, byte)) usage("--key takes PASS:BYTE, a pass number and a byte from 0 to 255");
+      o.keys.emplace_back(pass, byte);
     } else if (a == "--ms-per-pass") {
-      o.ms_per_pass = parse_ms(value());
+      if (!parse_ms_per_pass(value(), o.ms_per_pass))
+        usage("--ms-per-pass takes a decimal number of milliseconds, 0 or more");
     } else if (a == "-o" || a == "--png" || a == "--gif") {
       std::string& out = a == "-o" ? o.raw_out : a == "--png" ? o.png_dir : o.gif_out;
       out = value();

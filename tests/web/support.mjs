@@ -1,0 +1,129 @@
+// What the page's tests share: Debian's Chromium driven by puppeteer-core, a
+// static server for build/web, the native programs to compare against, and
+// the console of the page, which must stay free of errors and warnings.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const kRecordBytes = 64000 + 1024;
+
+// Folders and programs, as the test suite's CMake hands them over.
+export const paths = {
+  page: process.env.MODE13_WEB_PAGE,             // build/web
+  fatalPage: process.env.MODE13_WEB_FATAL_PAGE,  // the page built without plane1.cel
+  bin: process.env.MODE13_BIN_DIR,
+  data: process.env.MODE13_DATA_DIR,
+  chromium: process.env.MODE13_CHROMIUM || '/usr/bin/chromium',
+};
+
+export function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Chromium headless with a profile of its own; as root it cannot sandbox.
+export async function launch() {
+  const profile = tempDir('mode13-chromium-');
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: paths.chromium, headless: true, args,
+                                           defaultViewport: { width: 960, height: 760 } });
+  browser.profile = profile;
+  return browser;
+}
+
+// Closes the browser and removes its profile.
+export async function close(browser) {
+  await browser.close();
+  fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
+// A page whose console messages of type error or warning, and uncaught
+// errors, are kept in page.problems.
+export async function openPage(browser) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning')
+      page.problems.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  return page;
+}
+
+const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png' };
+
+// Serves a folder as any static server would, on a free local port.
+export function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      server.url = `http://127.0.0.1:${server.address().port}`;
+      resolve(server);
+    });
+  });
+}
+
+// mode13-record's records for the arguments, as bytes.
+export function nativeRecord(args) {
+  return execFileSync(path.join(paths.bin, 'mode13-record'),
+                      ['--data', paths.data, ...args, '-o', '-'],
+                      { maxBuffer: 1 << 30 });
+}
+
+// The canvas's RGBA bytes, read in the page and carried out as base64.
+export async function canvasPixels(page) {
+  const b64 = await page.evaluate(() => {
+    // Copied to a canvas of its own first: reading the page's back would
+    // make Chromium warn that it is read often.
+    const copy = document.createElement('canvas');
+    copy.width = 320;
+    copy.height = 200;
+    const context = copy.getContext('2d');
+    context.drawImage(document.getElementById('screen'), 0, 0);
+    const bytes = context.getImageData(0, 0, 320, 200).data;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(b64, 'base64');
+}
+
+// A record's picture through its palette (blue, green, red, 255) as RGBA.
+export function recordRgba(record) {
+  const out = Buffer.alloc(64000 * 4);
+  for (let i = 0; i < 64000; i++) {
+    const e = 64000 + record[i] * 4;
+    out[i * 4] = record[e + 2];
+    out[i * 4 + 1] = record[e + 1];
+    out[i * 4 + 2] = record[e];
+    out[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+// Pixels (of 64000) where two RGBA pictures differ.
+export function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n++;
+  return n;
+}
+
+export async function status(page) {
+  return page.evaluate(() => window.mode13Status());
+}
