@@ -5,5 +5,6 @@ add_executable(fli
   ${CMAKE_CURRENT_LIST_DIR}/fli_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fli_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fli_decode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fli_encode.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/fli_encode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/indexed_png.cpp)
 target_link_libraries(fli PRIVATE mode13_core mode13_headless mode13_capture mode13_fliwrite PNG::PNG)
