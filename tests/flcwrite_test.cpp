@@ -217,11 +217,16 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       FlcPicture b = a;
       apply(static_cast<Change>(c), b, rng);
       std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
-      std::vector<std::vector<ChunkView>> first = walk(flc_file(w, h, 0, {flc_encode_frame(nullptr, a), fli_frame({})}));
-      ASSERT_EQ(2u, first[0].size()) << what;
-      EXPECT_EQ(kFlcColor256, first[0][0].type) << what;
-      EXPECT_TRUE(first[0][0].payload == encode_color(nullptr, a.palette)) << what;
-      EXPECT_EQ(kFliBrun, first[0][1].type) << what;
+      // Frame 1 of the first picture and of the second (black, noise...).
+      for (const FlcPicture* one : {&a, &b}) {
+        std::vector<std::vector<ChunkView>> first =
+            walk(flc_file(w, h, 0, {flc_encode_frame(nullptr, *one), fli_frame({})}));
+        ASSERT_EQ(2u, first[0].size()) << what;
+        EXPECT_EQ(kFlcColor256, first[0][0].type) << what;
+        EXPECT_TRUE(first[0][0].payload == encode_color(nullptr, one->palette)) << what;
+        EXPECT_EQ(kFliBrun, first[0][1].type) << what;
+        EXPECT_TRUE(first[0][1].payload == encode_brun(one->pixels.data(), w, h)) << what;
+      }
       std::vector<ChunkView> frame = walk(flc_file(w, h, 0, {flc_encode_frame(&a, b), fli_frame({})}))[0];
       bool palette = std::memcmp(a.palette, b.palette, 768) != 0, picture = a.pixels != b.pixels;
       ASSERT_EQ(static_cast<size_t>(palette + picture), frame.size()) << what;

@@ -7,12 +7,13 @@
 
 namespace {
 
+// Frame 1 is always byte runs, the key frame that every reader takes.
 Bytes picture_chunk(const FlcPicture* prev, const FlcPicture& next) {
-  size_t n = next.pixels.size();
-  if (all_zero(next.pixels.data(), n)) return fli_chunk(kFliBlack, Bytes{});
   uint16_t type = kFliBrun;
   Bytes best = encode_brun(next.pixels.data(), next.width, next.height);
   if (prev == nullptr) return fli_chunk(type, best);
+  size_t n = next.pixels.size();
+  if (all_zero(next.pixels.data(), n)) return fli_chunk(kFliBlack, Bytes{});
   bool last_byte = false;
   Bytes delta = encode_delta_flc(prev->pixels.data(), next.pixels.data(), next.width, next.height, &last_byte);
   if (!last_byte && delta.size() <= best.size()) {
