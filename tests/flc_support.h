@@ -107,6 +107,16 @@ inline void apply(Change c, FlcPicture& p, std::mt19937& rng) {
   }
 }
 
+// The sizes the suites go through: 1 x 1 and other odd widths, past 320
+// wide, past 200 tall, widths that take the uncompressed copy, and lines
+// long enough to need skips past a byte and more byte-run packets than a
+// count byte holds.
+inline const std::vector<std::pair<int, int>>& sizes() {
+  static const std::vector<std::pair<int, int>> s = {{1, 1},  {2, 1},    {3, 2},    {7, 5},    {17, 203},
+                                                     {321, 3}, {600, 36}, {64, 48}, {1031, 2}, {640, 480}};
+  return s;
+}
+
 // An animation that goes through every kind of change once, in an order
 // set by the seed, after a first picture of bands.
 inline std::vector<FlcPicture> every_change(int w, int h, unsigned seed) {

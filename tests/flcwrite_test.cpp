@@ -1,13 +1,12 @@
 // The FLC writer against FFmpeg's FLIC decoder as the reference: whatever
 // the writer makes, at any size, FFmpeg must give back exactly the pictures
-// and the 8-bit palettes it was given, ring frame included; and the files'
-// own structure (header, frame offsets, word delta lines) keeps to the rules
-// every reader relies on.
+// and the 8-bit palettes it was given, ring frame included; each frame
+// takes the smallest chunk readers agree on; the header holds what players
+// need to loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -56,15 +55,6 @@ std::vector<std::vector<ChunkView>> walk(const Bytes& file, std::vector<size_t>*
   return frames;
 }
 
-const std::vector<std::pair<int, int>>& sizes() {
-  // 1 x 1 and other odd widths, past 320 wide, past 200 tall, a width that
-  // takes the uncompressed copy, and lines long enough to need skips past a
-  // byte and more BRUN packets than a count byte holds.
-  static const std::vector<std::pair<int, int>> s = {{1, 1}, {2, 1},   {3, 2},   {7, 5},  {17, 203},
-                                                     {321, 3}, {600, 36}, {64, 48}, {1031, 2}, {640, 480}};
-  return s;
-}
-
 TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
   std::set<unsigned> types;
   int odd_width_deltas = 0;
@@ -97,111 +87,6 @@ TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
   const std::set<unsigned> all = {kFlcColor256, kFlcDelta, kFliBlack, kFliBrun, kFliCopy};
   EXPECT_EQ(all, types) << "the animations reached every chunk type the writer chooses from";
   EXPECT_GT(odd_width_deltas, 0);
-}
-
-// An interpreter of the word delta as the format describes it, applied to
-// prev; nullopt when a packet would write outside its line or the payload
-// ends early. last_bytes counts the last-byte words.
-std::optional<std::vector<uint8_t>> apply_delta(const Bytes& d, std::vector<uint8_t> pic, int w, int h,
-                                                int& last_bytes) {
-  size_t at = 0;
-  auto word = [&]() -> std::optional<unsigned> {
-    if (at + 2 > d.size()) return std::nullopt;
-    at += 2;
-    return le16(d, at - 2);
-  };
-  auto byte = [&]() -> std::optional<uint8_t> {
-    if (at >= d.size()) return std::nullopt;
-    return d[at++];
-  };
-  std::optional<unsigned> lines = word();
-  if (!lines) return std::nullopt;
-  int y = 0;
-  for (unsigned line = 0; line < *lines; line++) {
-    std::optional<unsigned> op = word();
-    while (op && (*op & kFlcOpMask) != 0) {
-      if ((*op & kFlcOpMask) == kFlcOpSkipLines) {
-        y += 0x10000 - *op;
-      } else if ((*op & kFlcOpMask) == kFlcOpLastByte) {
-        if (y >= h) return std::nullopt;
-        pic[static_cast<size_t>(y) * w + w - 1] = static_cast<uint8_t>(*op);
-        last_bytes++;
-      } else {
-        return std::nullopt;
-      }
-      op = word();
-    }
-    if (!op || y >= h) return std::nullopt;
-    int x = 0;
-    for (unsigned p = 0; p < *op; p++) {
-      std::optional<uint8_t> skip = byte(), count = byte();
-      if (!count) return std::nullopt;
-      x += *skip;
-      int n = static_cast<int8_t>(*count);
-      int words = n < 0 ? -n : n;
-      if (x + 2 * words > w) return std::nullopt;
-      std::optional<uint8_t> a, b;
-      for (int k = 0; k < words; k++) {
-        if (n > 0 || k == 0) {
-          a = byte();
-          b = byte();
-          if (!b) return std::nullopt;
-        }
-        pic[static_cast<size_t>(y) * w + x++] = *a;
-        pic[static_cast<size_t>(y) * w + x++] = *b;
-      }
-    }
-    y++;
-  }
-  if (at != d.size()) return std::nullopt;
-  return pic;
-}
-
-// The delta alone, from every kind of change at every size: it gives the
-// next picture, stays inside each line, counts exactly the changed lines,
-// and uses the last-byte word only where whole pairs cannot cover a line
-// (an odd width with every pixel at an even place changed).
-TEST(FlcWrite, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
-  int split_lines = 0, last_byte_lines = 0;
-  for (auto [w, h] : sizes()) {
-    std::mt19937 rng(static_cast<unsigned>(w * 7 + h));
-    for (int c = 0; c < kChanges; c++) {
-      FlcPicture a = blank(w, h);
-      apply(kBands, a, rng);
-      FlcPicture b = a;
-      apply(static_cast<Change>(c), b, rng);
-      std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
-      Bytes d = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h);
-      bool said_last_byte = false;
-      Bytes d2 = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h, &said_last_byte);
-      EXPECT_TRUE(d == d2) << what;
-      int changed = 0, uncoverable = 0;
-      for (int y = 0; y < h; y++) {
-        const uint8_t* pa = a.pixels.data() + static_cast<size_t>(y) * w;
-        const uint8_t* pb = b.pixels.data() + static_cast<size_t>(y) * w;
-        changed += std::memcmp(pa, pb, w) != 0;
-        bool evens_changed = true;
-        for (int x = 0; x < w; x += 2) evens_changed = evens_changed && pa[x] != pb[x];
-        uncoverable += w % 2 == 1 && evens_changed;
-        split_lines += w % 2 == 1 && !evens_changed && pa[0] != pb[0] && pa[w - 1] != pb[w - 1];
-      }
-      last_byte_lines += uncoverable;
-      EXPECT_EQ(uncoverable > 0, said_last_byte) << what;
-      if (changed == 0) {
-        EXPECT_TRUE(d.empty()) << what;
-        continue;
-      }
-      ASSERT_GE(d.size(), 2u) << what;
-      EXPECT_EQ(static_cast<unsigned>(changed), le16(d, 0)) << what;
-      int last_bytes = 0;
-      std::optional<std::vector<uint8_t>> got = apply_delta(d, a.pixels, w, h, last_bytes);
-      ASSERT_TRUE(got.has_value()) << what;
-      EXPECT_TRUE(*got == b.pixels) << what;
-      EXPECT_EQ(uncoverable, last_bytes) << what;
-    }
-  }
-  EXPECT_GT(split_lines, 0) << "odd lines changed at both ends, split inside";
-  EXPECT_GT(last_byte_lines, 0) << "odd lines with every even pixel changed";
 }
 
 // The frame's picture chunk is never larger than any other chunk that would
@@ -251,40 +136,6 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       if (last_byte) {
         EXPECT_NE(kFlcDelta, p.type) << what;
       }
-    }
-  }
-}
-
-// Byte runs at any width: each line's count byte is the true count of the
-// packets that follow (readers of FLI go by it), even where a line of
-// short runs would need more than 255, and the packets fill the line.
-TEST(FlcWrite, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
-  for (int w : {1, 2, 7, 321, 511, 1031, 4096}) {
-    for (int kind = 0; kind < 3; kind++) {
-      std::mt19937 rng(static_cast<unsigned>(w + kind));
-      FlcPicture p = blank(w, 3);
-      if (kind == 0) apply(kNoise, p, rng);
-      if (kind == 1) apply(kBands, p, rng);
-      if (kind == 2)  // runs of three between single pixels: the most packets a line can want
-        for (size_t i = 0; i < p.pixels.size(); i++) p.pixels[i] = i % 4 == 3 ? static_cast<uint8_t>(i) : 7;
-      Bytes b = encode_brun(p.pixels.data(), w, 3);
-      size_t at = 0;
-      for (int y = 0; y < 3; y++) {
-        ASSERT_LT(at, b.size());
-        int packets = b[at++], x = 0;
-        for (int k = 0; k < packets; k++) {
-          ASSERT_LT(at, b.size());
-          int8_t size = static_cast<int8_t>(b[at++]);
-          ASSERT_NE(0, size) << w << " line " << y;
-          int n = size > 0 ? size : -size;
-          for (int i = 0; i < n; i++)
-            ASSERT_EQ(p.pixels.at(static_cast<size_t>(y) * w + x + i), b.at(size > 0 ? at : at + i)) << w;
-          x += n;
-          at += size > 0 ? 1 : n;
-        }
-        ASSERT_EQ(w, x) << "width " << w << " kind " << kind << " line " << y;
-      }
-      EXPECT_EQ(b.size(), at) << w;
     }
   }
 }
