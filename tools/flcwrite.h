@@ -34,8 +34,8 @@ Bytes encode_delta_flc(const uint8_t* prev, const uint8_t* next, int width, int 
 // picture changed, black or the smallest of word delta, byte runs and the
 // uncompressed copy. Where readers differ the writer keeps out: no copy
 // unless the width is a multiple of 4 (FFmpeg wants rows padded to 4 bytes
-// there), no delta that needs the last-byte word (FFmpeg puts that byte at
-// the end of its padded row). A frame with no change has no chunks.
+// there), no delta that needs the last-byte word (FFmpeg 5.1 does not show
+// that pixel on odd widths). A frame with no change has no chunks.
 Bytes flc_encode_frame(const FlcPicture* prev, const FlcPicture& next);
 
 // A file: the 128-byte header (size, magic 0xAF12, frames, width, height,
