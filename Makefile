@@ -25,11 +25,13 @@ test: build web
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
 # the blitters), then `fli decode` against FFmpeg on the two animations, then
-# the web page against the native program.
+# the web page against the native program, and the sizes of both animations
+# written as FLC beside their FLI files.
 bench: build web
 	$(BUILD)/bin/mode13_bench
 	bash bench/compare.sh --build $(BUILD)
 	node bench/web_bench.mjs --build $(BUILD)
+	bash bench/flc_sizes.sh --build $(BUILD)
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
 # seconds (a clang build in build-fuzz/) and prints executions and findings.

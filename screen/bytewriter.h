@@ -1,19 +1,22 @@
-// The little-endian byte writer beside the reader: every file the tools make
-// (FLI animations, CEL sprites, GIF recordings) puts its fields through these,
-// so the byte order is written down once.
+// The writing side of bytereader.h: little-endian values appended to a byte
+// vector. The FLIC writers, the sprite maker and the GIF writer build every
+// header, chunk and packet with these, so no encoder shifts bytes of its own.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
 
+// Appends the low 8 bits of v.
 inline void bw_u8(Bytes& b, unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
 
+// Appends the low 16 bits of v, low byte first.
 inline void bw_u16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+// Appends v, lowest byte first.
 inline void bw_u32(Bytes& b, uint32_t v) {
   bw_u16(b, v & 0xFFFF);
   bw_u16(b, v >> 16);

@@ -1,81 +1,51 @@
-// fli encode: indexed PNG pictures, one per frame, into an FLI animation.
-#include <png.h>
-
+// fli encode: indexed PNG pictures, one per frame, into an FLI animation
+// (320 x 200, 6-bit palette) or an FLC one (the pictures' size, 8-bit
+// palette).
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/fli_tool.h"
+#include "tools/flcwrite.h"
 #include "tools/fliwrite.h"
+#include "tools/indexed_png.h"
 
 namespace {
 
-// Reads one indexed 320 x 200 PNG into image: its indices as they stand and
-// its palette with 8-bit components cut to the 6 bits of the DAC. Entries
-// the PNG's palette lacks are black.
-bool read_indexed_png(const std::string& path, FliImage& image, std::string& fault) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    fault = path + ": " + std::strerror(errno);
+bool write_whole_file(const std::string& path, const Bytes& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  uint8_t sig[8];
-  if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-    std::fclose(f);
-    fault = path + ": not a PNG file";
-    return false;
-  }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    fault = path + ": out of memory";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    fault = path + ": damaged PNG data";
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_sig_bytes(png, 8);
-  png_read_info(png, info);
-  png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  int type = png_get_color_type(png, info);
-  bool ok = true;
-  if (type != PNG_COLOR_TYPE_PALETTE) {
-    fault = path + ": not an indexed (palette) PNG";
-    ok = false;
-  } else if (width != 320 || height != 200) {
-    fault = path + ": " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels, not 320 x 200";
-    ok = false;
-  }
-  if (ok) {
-    png_colorp colors = nullptr;
-    int entries = 0;
-    png_get_PLTE(png, info, &colors, &entries);
-    std::memset(image.palette, 0, sizeof image.palette);
-    for (int i = 0; i < entries && i < 256; i++) {
-      image.palette[i * 3] = static_cast<uint8_t>(colors[i].red >> 2);
-      image.palette[i * 3 + 1] = static_cast<uint8_t>(colors[i].green >> 2);
-      image.palette[i * 3 + 2] = static_cast<uint8_t>(colors[i].blue >> 2);
-    }
-    png_set_packing(png);  // 1, 2 and 4-bit indices to one byte each
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    std::vector<png_bytep> rows(200);
-    for (int y = 0; y < 200; y++) rows[y] = image.pixels + y * 320;
-    png_read_image(png, rows.data());
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "fli: %s: write failed\n", path.c_str());
   return ok;
+}
+
+bool read_png_or_say(const std::string& path, const PngSizeRule& rule, IndexedPng& png) {
+  std::string fault;
+  if (read_indexed_png(path, rule, png, fault)) return true;
+  std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  return false;
+}
+
+// The DAC holds 6 bits a component: the PNG's 8-bit ones lose their low two.
+void to_fli_image(const IndexedPng& png, FliImage& image) {
+  std::memcpy(image.pixels, png.pixels.data(), sizeof image.pixels);
+  for (int i = 0; i < 768; i++) image.palette[i] = static_cast<uint8_t>(png.palette[i] >> 2);
+}
+
+FlcPicture to_flc_picture(IndexedPng&& png) {
+  FlcPicture p;
+  p.width = png.width;
+  p.height = png.height;
+  p.pixels = std::move(png.pixels);
+  std::memcpy(p.palette, png.palette, sizeof p.palette);
+  return p;
 }
 
 }  // namespace
@@ -83,11 +53,9 @@ bool read_indexed_png(const std::string& path, FliImage& image, std::string& fau
 int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, const std::string& out_path) {
   std::vector<FliImage> images(pngs.size());
   for (size_t i = 0; i < pngs.size(); i++) {
-    std::string fault;
-    if (!read_indexed_png(pngs[i], images[i], fault)) {
-      std::fprintf(stderr, "fli: %s\n", fault.c_str());
-      return 1;
-    }
+    IndexedPng png;
+    if (!read_png_or_say(pngs[i], PngSizeRule{320, 200, ""}, png)) return 1;
+    to_fli_image(png, images[i]);
   }
   Bytes file;
   try {
@@ -96,16 +64,31 @@ int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, con
     std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
     return 1;
   }
-  std::FILE* out = std::fopen(out_path.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), std::strerror(errno));
+  return write_whole_file(out_path, file) ? 0 : 1;
+}
+
+// Frame by frame as the pictures are read: only the first picture (for the
+// ring frame), the one before and the frames made so far are held.
+int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms, const std::string& out_path) {
+  IndexedPng png;
+  if (!read_png_or_say(pngs[0], PngSizeRule{0, 0, ""}, png)) return 1;
+  const FlcPicture first = to_flc_picture(std::move(png));
+  const PngSizeRule same{first.width, first.height, " as " + pngs[0] + " is"};
+  Bytes file;
+  try {
+    std::vector<Bytes> frames = {flc_encode_frame(nullptr, first)};
+    FlcPicture prev = first;
+    for (size_t i = 1; i < pngs.size(); i++) {
+      if (!read_png_or_say(pngs[i], same, png)) return 1;
+      FlcPicture next = to_flc_picture(std::move(png));
+      frames.push_back(flc_encode_frame(&prev, next));
+      prev = std::move(next);
+    }
+    frames.push_back(flc_encode_frame(&prev, first));
+    file = flc_file(first.width, first.height, ms, frames);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
     return 1;
   }
-  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) {
-    std::fprintf(stderr, "fli: %s: write failed\n", out_path.c_str());
-    return 1;
-  }
-  return 0;
+  return write_whole_file(out_path, file) ? 0 : 1;
 }

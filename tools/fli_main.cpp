@@ -15,7 +15,12 @@ namespace {
 const char kUsage[] =
     "usage: fli info FILE\n"
     "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR)\n"
-    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n";
+    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
+    "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n";
+
+// FLI's default pause of 5/70 s to the nearest millisecond, so the same
+// pictures play at one pace in either form.
+constexpr unsigned long kDefaultFlcMs = 71;
 
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
@@ -54,7 +59,8 @@ int decode_main(int argc, char** argv) {
 }
 
 int encode_main(int argc, char** argv) {
-  unsigned long speed = 5;
+  unsigned long speed = 5, ms = kDefaultFlcMs;
+  bool flc = false, speed_given = false, ms_given = false;
   std::string out;
   std::vector<std::string> pngs;
   for (int i = 2; i < argc; i++) {
@@ -65,6 +71,12 @@ int encode_main(int argc, char** argv) {
     };
     if (a == "--speed") {
       if (!parse_uint(value(), 65535, speed)) usage("--speed takes a whole number from 0 to 65535");
+      speed_given = true;
+    } else if (a == "--ms") {
+      if (!parse_uint(value(), 0xFFFFFFFFul, ms)) usage("--ms takes a whole number from 0 to 4294967295");
+      ms_given = true;
+    } else if (a == "--flc") {
+      flc = true;
     } else if (a == "-o") {
       if (!out.empty()) usage("encode takes one -o");
       out = value();
@@ -74,8 +86,11 @@ int encode_main(int argc, char** argv) {
       pngs.push_back(a);
     }
   }
-  if (out.empty()) usage("encode needs -o OUT.fli");
+  if (flc && speed_given) usage("--speed is FLI's, in 1/70 s; FLC takes --ms");
+  if (!flc && ms_given) usage("--ms goes with --flc");
+  if (out.empty()) usage(flc ? "encode needs -o OUT.flc" : "encode needs -o OUT.fli");
   if (pngs.empty()) usage("encode needs at least one FRAME.png");
+  if (flc) return flc_encode_command(pngs, static_cast<uint32_t>(ms), out);
   return fli_encode_command(pngs, static_cast<uint16_t>(speed), out);
 }
 

@@ -24,3 +24,9 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
 // frame at the given speed.
 int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed,
                        const std::string& out_path);
+
+// Encodes indexed PNGs (one or more), all of the first one's size and at most
+// kFlicMaxSide on a side, into an FLC with a ring frame, ms milliseconds a
+// frame; the palettes keep their 8 bits.
+int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms,
+                       const std::string& out_path);

@@ -1,12 +1,13 @@
 // The FLI writer: encoders for the chunk types the player decodes, and the
 // assembly of header, frames and ring frame. Pictures are 320 x 200 palette
 // indices; palettes are 256 entries of red, green, blue, 6-bit components.
+// The chunk encoders of any size that FLC shares are in flicpack.h.
 #pragma once
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "tools/flicpack.h"
 
 // One picture of an animation with the palette it is shown in.
 struct FliImage {
@@ -14,10 +15,6 @@ struct FliImage {
   uint8_t palette[768];
 };
 
-// A chunk: 6-byte header (size, type) and the payload.
-Bytes fli_chunk(uint16_t type, const Bytes& payload);
-// A frame: 16-byte header (size, magic 0xF1FA, chunk count) and its chunks.
-Bytes fli_frame(const std::vector<Bytes>& chunks);
 // Throws std::runtime_error when the frame's payload (all but its 16-byte
 // header) exceeds 65000 bytes, the player's frame buffer.
 void fli_check_frame(const Bytes& frame);
@@ -27,16 +24,12 @@ void fli_check_frame(const Bytes& frame);
 // a frame that fli_check_frame refuses, and on no frames at all.
 Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames);
 
-// FLI_COLOR payload taking prev to next: only changed entries, in packets
-// that skip unchanged runs. With prev null, the whole palette. Empty when
-// nothing changed.
-Bytes encode_color(const uint8_t* prev, const uint8_t* next);
-// FLI_BRUN payload of a whole picture.
-Bytes encode_brun(const uint8_t* pixels);
+// FLI_BRUN payload of a whole 320 x 200 picture.
+inline Bytes encode_brun(const uint8_t* pixels) { return encode_brun(pixels, 320, 200); }
 // FLI_LC payload taking prev to next. Empty when nothing changed.
 Bytes encode_lc(const uint8_t* prev, const uint8_t* next);
 // FLI_COPY payload: the 64000 bytes.
-Bytes encode_copy(const uint8_t* pixels);
+inline Bytes encode_copy(const uint8_t* pixels) { return encode_copy(pixels, 320, 200); }
 
 // The frame that takes picture prev (null: none yet) to next, with the
 // smallest of the picture chunks and only the changed palette entries.
