@@ -4,13 +4,13 @@
 #include <string>
 
 #include "anim/fli_format.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-constexpr int kPixels = kWidth * kHeight;
-constexpr size_t kMaxPayload = 65000;  // the player's frame buffer
+// A frame's payload is read into the player's back buffer, so none may be larger.
+constexpr size_t kMaxPayload = kBackBufferBytes;
 
 // Gaps of unchanged pixels up to this long are sent as literal bytes: a new
 // packet's skip and size bytes cost as much, and every packet saved is work
@@ -25,19 +25,19 @@ Bytes lc_packets(const uint8_t* prev, const uint8_t* next, int& count) {
   count = 0;
   int pos = 0;  // where the previous packet ended
   int x = 0;
-  while (x < kWidth) {
-    while (x < kWidth && prev[x] == next[x]) x++;
-    if (x == kWidth) break;
+  while (x < kScreenWidth) {
+    while (x < kScreenWidth && prev[x] == next[x]) x++;
+    if (x == kScreenWidth) break;
     // The changed span from x, extended over gaps of up to kBridge pixels.
     int end = x;
-    while (end < kWidth) {
+    while (end < kScreenWidth) {
       if (prev[end] != next[end]) {
         end++;
         continue;
       }
       int gap = 1;
-      while (gap <= kBridge && end + gap < kWidth && prev[end + gap] == next[end + gap]) gap++;
-      if (gap > kBridge || end + gap == kWidth) break;
+      while (gap <= kBridge && end + gap < kScreenWidth && prev[end + gap] == next[end + gap]) gap++;
+      if (gap > kBridge || end + gap == kScreenWidth) break;
       end += gap + 1;
     }
     // A skip is one byte: a gap past 255 is bridged by sending one of its
@@ -119,8 +119,8 @@ Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames) {
   bw_u32(b, static_cast<uint32_t>(total));
   bw_u16(b, kFliMagic);
   bw_u16(b, static_cast<unsigned>(frames.size() - 1));
-  bw_u16(b, 320);
-  bw_u16(b, 200);
+  bw_u16(b, kScreenWidth);
+  bw_u16(b, kScreenHeight);
   bw_u16(b, 8);
   bw_u16(b, 0);  // flags
   bw_u16(b, speed);
@@ -130,16 +130,16 @@ Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames) {
 }
 
 Bytes encode_lc(const uint8_t* prev, const uint8_t* next) {
-  int first = 0, last = kHeight - 1;
-  while (first < kHeight && std::memcmp(prev + first * kWidth, next + first * kWidth, kWidth) == 0)
+  int first = 0, last = kScreenHeight - 1;
+  while (first < kScreenHeight && std::memcmp(prev + first * kScreenWidth, next + first * kScreenWidth, kScreenWidth) == 0)
     first++;
-  if (first == kHeight) return Bytes{};
-  while (std::memcmp(prev + last * kWidth, next + last * kWidth, kWidth) == 0) last--;
+  if (first == kScreenHeight) return Bytes{};
+  while (std::memcmp(prev + last * kScreenWidth, next + last * kScreenWidth, kScreenWidth) == 0) last--;
   Bytes b;
   bw_u16(b, static_cast<unsigned>(first));
   bw_u16(b, static_cast<unsigned>(last - first + 1));
   for (int y = first; y <= last; y++)
-    append(b, lc_line(prev + y * kWidth, next + y * kWidth));
+    append(b, lc_line(prev + y * kScreenWidth, next + y * kScreenWidth));
   return b;
 }
 
@@ -147,9 +147,9 @@ Bytes encode_frame(const FliImage* prev, const FliImage& next) {
   std::vector<Bytes> chunks;
   Bytes color = encode_color(prev ? prev->palette : nullptr, next.palette);
   if (!color.empty()) chunks.push_back(fli_chunk(kFliColor, color));
-  bool changed = prev == nullptr || std::memcmp(prev->pixels, next.pixels, kPixels) != 0;
+  bool changed = prev == nullptr || std::memcmp(prev->pixels, next.pixels, kScreenBytes) != 0;
   if (changed) {
-    if (all_zero(next.pixels, kPixels)) {
+    if (all_zero(next.pixels, kScreenBytes)) {
       chunks.push_back(fli_chunk(kFliBlack, Bytes{}));
     } else {
       uint16_t type = kFliBrun;
@@ -161,7 +161,7 @@ Bytes encode_frame(const FliImage* prev, const FliImage& next) {
           type = kFliLc;
         }
       }
-      if (best.size() > static_cast<size_t>(kPixels)) {
+      if (best.size() > static_cast<size_t>(kScreenBytes)) {
         best = encode_copy(next.pixels);
         type = kFliCopy;
       }

@@ -7,11 +7,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/flicpack.h"
 
 // One picture of an animation with the palette it is shown in.
 struct FliImage {
-  uint8_t pixels[64000];
+  uint8_t pixels[kScreenBytes];
   uint8_t palette[768];
 };
 
@@ -25,11 +26,11 @@ void fli_check_frame(const Bytes& frame);
 Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames);
 
 // FLI_BRUN payload of a whole 320 x 200 picture.
-inline Bytes encode_brun(const uint8_t* pixels) { return encode_brun(pixels, 320, 200); }
+inline Bytes encode_brun(const uint8_t* pixels) { return encode_brun(pixels, kScreenWidth, kScreenHeight); }
 // FLI_LC payload taking prev to next. Empty when nothing changed.
 Bytes encode_lc(const uint8_t* prev, const uint8_t* next);
 // FLI_COPY payload: the 64000 bytes.
-inline Bytes encode_copy(const uint8_t* pixels) { return encode_copy(pixels, 320, 200); }
+inline Bytes encode_copy(const uint8_t* pixels) { return encode_copy(pixels, kScreenWidth, kScreenHeight); }
 
 // The frame that takes picture prev (null: none yet) to next, with the
 // smallest of the picture chunks and only the changed palette entries.
