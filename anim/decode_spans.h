@@ -60,6 +60,7 @@ inline void copy_clipped(uint8_t* dst, size_t limit, size_t at, const uint8_t* s
 // Byte runs whose lines end after width pixels (FLC), and the word delta.
 void decode_brun_by_width(const uint8_t* src, size_t n, const DecodeTarget& dst);
 void decode_word_delta(const uint8_t* src, size_t n, const DecodeTarget& dst);
+void decode_copy_rows(const uint8_t* src, size_t n, const DecodeTarget& dst);
 
 // One byte-run packet from data[pos] where the payload holds the largest
 // packet and the picture the furthest reach (kBrunPacketMax, kBrunReachMax).

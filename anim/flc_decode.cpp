@@ -90,3 +90,17 @@ void decode_detail::decode_word_delta(const uint8_t* src, size_t n, const Decode
     if (++y >= t.height) return;
   }
 }
+
+// Animator Pro writes the rows end to end (and an odd chunk one byte more,
+// to keep chunks of even size); some other writers pad each row to a
+// multiple of four bytes, which a chunk of exactly that many rows' bytes
+// shows. Either way only the pixels the chunk carries are copied.
+void decode_detail::decode_copy_rows(const uint8_t* src, size_t n, const DecodeTarget& t) {
+  const size_t bytes = picture_bytes(t);
+  const size_t padded = (static_cast<size_t>(t.width) + 3) & ~size_t{3};
+  if (padded == t.width || n != padded * t.height) {
+    std::memcpy(t.pixels, src, n < bytes ? n : bytes);
+    return;
+  }
+  for (uint32_t y = 0; y < t.height; y++) std::memcpy(t.pixels + size_t{y} * t.width, src + y * padded, t.width);
+}

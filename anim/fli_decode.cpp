@@ -183,6 +183,7 @@ void decode_chunk(uint16_t type, const uint8_t* data, size_t n, const DecodeTarg
     case kFliBrun:
       return dst.flc ? decode_brun_by_width(data, n, dst) : decode_brun(data, n, dst);
     case kFliCopy:
+      if (dst.flc) return decode_copy_rows(data, n, dst);
       // Only the pixels the chunk really carries; a short chunk leaves the
       // rest of the image as it was.
       return static_cast<void>(std::memcpy(dst.pixels, data, n < bytes ? n : bytes));

@@ -211,7 +211,7 @@ TEST(FliTool, UnusableFilesExitOneWithOneLineNamingThem) {
   std::string dir = make_temp_dir("fli-badfile");
   write_file(dir + "/short.fli", std::string(50, '\0'));
   Bytes wrong = fli_file(0, {fli_frame({})});
-  wrong[4] = 0x12;
+  wrong[4] = 0x34;  // 0xAF34: neither FLI nor FLC
   write_file(dir + "/magic.fli", wrong);
   struct Case {
     const char* file;

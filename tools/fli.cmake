@@ -4,6 +4,8 @@ find_package(PNG REQUIRED)
 add_executable(fli
   ${CMAKE_CURRENT_LIST_DIR}/fli_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fli_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flic_load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_out.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fli_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fli_encode.cpp)
 target_link_libraries(fli PRIVATE mode13_core mode13_headless mode13_capture mode13_fliwrite PNG::PNG)

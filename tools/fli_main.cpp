@@ -81,43 +81,6 @@ int encode_main(int argc, char** argv) {
 
 }  // namespace
 
-bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    fault = path + ": " + std::strerror(errno);
-    return false;
-  }
-  // Read in large blocks: an animation is megabytes, and this runs before
-  // every decode.
-  bytes.clear();
-  size_t got = 0;
-  do {
-    bytes.resize(got + 65536);
-    size_t n = std::fread(bytes.data() + got, 1, 65536, in);
-    got += n;
-  } while (got == bytes.size());
-  bytes.resize(got);
-  bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) {
-    fault = path + ": read failed";
-    return false;
-  }
-  if (bytes.size() < static_cast<size_t>(kFliHeaderBytes)) {
-    fault = path + ": not an FLI file: " + std::to_string(bytes.size()) +
-            " bytes, shorter than the 128-byte header";
-    return false;
-  }
-  FliHeader h = fli_parse_header(bytes.data(), bytes.size());
-  if (h.magic != 0xAF11) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", h.magic);
-    fault = path + ": not an FLI file: magic " + hex + ", not 0xAF11";
-    return false;
-  }
-  return true;
-}
-
 int main(int argc, char** argv) {
   if (argc < 2) usage("name a command: info, decode or encode");
   std::string command = argv[1];

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-// Reads a whole file that should be an FLI animation: false, with the fault
-// in `fault` ("FILE: ..."), when it cannot be read or is no FLI file at all.
+// Reads a file that should be a FLIC animation (FLI or FLC) or an Animator
+// CEL sprite: the header first, then only as far as the file's own size (a
+// regular file's length; otherwise the header's size field). False, with
+// the fault in `fault` ("FILE: ..."), when it cannot be read or is none of
+// these at all.
 bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault);
 
 // Prints the header, one line per frame with its chunks, and every fault
