@@ -182,7 +182,9 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
 TEST(FliTool, UsageErrorsExitTwoWithAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {"play", "x.fli"},
+      {"show", "x.fli"},
+      {"play"},
+      {"play", "--fast", "x.fli"},
       {"info"},
       {"info", "a.fli", "b.fli"},
       {"decode", "a.fli"},

@@ -9,3 +9,10 @@ add_executable(fli
   ${CMAKE_CURRENT_LIST_DIR}/fli_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fli_encode.cpp)
 target_link_libraries(fli PRIVATE mode13_core mode13_headless mode13_capture mode13_fliwrite PNG::PNG)
+# `fli play` is a window of its own on SDL2, with the window host's
+# scaling; without the window host the command says it was not built.
+if(TARGET mode13_sdl_logic)
+  target_sources(fli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fli_play.cpp)
+  target_link_libraries(fli PRIVATE mode13_sdl_logic)
+  target_compile_definitions(fli PRIVATE MODE13_FLI_PLAY=1)
+endif()

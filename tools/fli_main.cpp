@@ -15,7 +15,8 @@ namespace {
 const char kUsage[] =
     "usage: fli info FILE\n"
     "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR)\n"
-    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n";
+    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
+    "       fli play FILE...\n";
 
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
@@ -82,7 +83,7 @@ int encode_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) usage("name a command: info, decode or encode");
+  if (argc < 2) usage("name a command: info, decode, encode or play");
   std::string command = argv[1];
   if (command == "info") {
     if (argc != 3 || argv[2][0] == '-') usage("info takes one FILE");
@@ -90,5 +91,19 @@ int main(int argc, char** argv) {
   }
   if (command == "decode") return decode_main(argc, argv);
   if (command == "encode") return encode_main(argc, argv);
+  if (command == "play") {
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; i++) {
+      if (argv[i][0] == '-' && argv[i][1] != '\0') usage(std::string("unknown option ") + argv[i]);
+      files.push_back(argv[i]);
+    }
+    if (files.empty()) usage("play needs at least one FILE");
+#ifdef MODE13_FLI_PLAY
+    return fli_play_command(files);
+#else
+    std::fprintf(stderr, "fli: play was not built (the window host needs SDL2)\n");
+    return 1;
+#endif
+  }
   usage("unknown command " + command);
 }

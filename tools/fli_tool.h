@@ -27,3 +27,8 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
 // frame at the given speed.
 int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed,
                        const std::string& out_path);
+
+// Plays the files in a window, one after another (one file loops), each at
+// its own pace; 1 with one line when no file could be read or no window
+// opened.
+int fli_play_command(const std::vector<std::string>& files);
