@@ -112,7 +112,8 @@ bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) 
   f.loop_frame = f.oframe2;
   if (f.loop_frame == 0) {
     FlicFrameHead head;
-    bool whole = flic_frame_head(f, f.first_frame, head) && head.size >= kFliFrameHeaderBytes;
+    bool whole = flic_frame_head(f, f.first_frame, head) && head.size >= kFliFrameHeaderBytes &&
+                 head.size <= f.size - f.first_frame;
     f.loop_frame = whole ? first_frame_from(f, f.first_frame + head.size) : f.first_frame;
   }
   return true;
