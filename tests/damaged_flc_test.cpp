@@ -123,8 +123,11 @@ TEST(DamagedFlc, FilesCutAnywhereDecodeOrFailWithOneLine) {
     write_file(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
     ProcessResult r = fli({"decode", path, "--count", "9", "-o", "-"});
     ASSERT_TRUE(r.status == 0 || r.status == 1) << n << ": " << r.status;
-    if (r.status == 0) ASSERT_EQ(9 * (21 + 1024), r.out.size()) << n;
-    if (r.status == 1) ASSERT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << n << ": " << r.err;
+    if (r.status == 0) {
+      ASSERT_EQ(9 * (21 + 1024), r.out.size()) << n;
+    } else {
+      ASSERT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << n << ": " << r.err;
+    }
   }
 }
 
