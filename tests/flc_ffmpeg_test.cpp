@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,6 +151,26 @@ TEST(FlcReference, EveryChunkTypeAtEverySizeDecodesToItsPicturesAsInFFmpeg) {
         EXPECT_TRUE(theirs[k].compare(record - 1024, 1024, want, record - 1024, 1024) == 0) << what << ": FFmpeg's palette of frame " << k + 1;
       }
     }
+  }
+}
+
+// `--png` writes the same pictures and palettes at the file's size, as
+// FFmpeg reads the PNGs back.
+TEST(FlcReference, PngFramesHoldTheRecordsPictures) {
+  std::string ffmpeg = ffmpeg_path();
+  ASSERT_FALSE(ffmpeg.empty());
+  std::string dir = make_temp_dir("flc-png");
+  std::mt19937 rng(5);
+  Animation a = animation(33, 17, false, rng);
+  write_file(dir + "/a.flc", a.file);
+  ProcessResult r = run_process({bin_path("fli"), "decode", dir + "/a.flc", "--png", dir + "/png"}, "");
+  ASSERT_EQ(0, r.status) << r.err;
+  for (size_t k = 0; k < a.pictures.size(); k++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/png/%06zu.png", k + 1);
+    ProcessResult png = run_process({ffmpeg, "-v", "error", "-i", dir + name, "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+    ASSERT_EQ(0, png.status) << png.err;
+    EXPECT_TRUE(png.out == record_of(a.pictures[k])) << "frame " << k + 1;
   }
 }
 

@@ -60,7 +60,10 @@ std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const 
       report.fault(at, "size " + std::to_string(size) + " runs " + std::to_string(len - br_left(r)) +
                            " bytes past the end of the frame");
     const uint8_t* data = br_take(r, len);
-    if (type == kFliCopy && len != pixels)
+    // FLC copies may carry a byte to keep the chunk even, or rows padded to
+    // four bytes, as the reader takes them.
+    const size_t padded = ((static_cast<size_t>(f.width) + 3) & ~size_t{3}) * f.height;
+    if (type == kFliCopy && len != pixels && !(f.flc && (len == pixels + 1 || len == padded)))
       report.fault(at, "FLI_COPY carries " + std::to_string(len) + " pixel bytes, not " + std::to_string(pixels));
     if (type == kFliLc) {
       ByteReader lc = byte_reader(data, len);
