@@ -8,9 +8,11 @@
 # clock, where perf runs) are set against each other; with valgrind, so are
 # the instruction counts (callgrind; `perf stat` where it can count them).
 #
-#   bench/compare.sh [--build DIR] [--runs N] [--frames N] [--no-instr] [FILE.fli]...
+#   bench/compare.sh [--build DIR] [--runs N] [--frames N] [--no-instr] [FILE.fli|FILE.flc]...
 #
 # Without files it compares the two animations of the build's data folder.
+# Any FLIC file may be named: FLI, or FLC at its own size, whose records
+# are width x height index bytes and the 1024-byte palette.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +36,6 @@ done
 fli="$build/bin/fli"
 [ -x "$fli" ] || { echo "compare.sh: $fli not built" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "compare.sh: ffmpeg not found" >&2; exit 1; }
-record_bytes=65024  # 64000 index bytes and a 1024-byte palette per picture
 
 # Nanoseconds, for whole-process wall time.
 now() { date +%s%N; }
@@ -72,6 +73,16 @@ for file in "${files[@]}"; do
   # The header's frames field; FFmpeg decodes the ring frame too, so one
   # loop of the file is frames + 1 pictures for it.
   frames=$(od -An -tu2 -j6 -N2 "$file" | tr -d ' ')
+  # A record is the picture's index bytes and a 1024-byte palette: 320 x 200
+  # for FLI (0xAF11) whatever its header says, the header's size for FLC.
+  magic=$(od -An -tu2 -j4 -N2 "$file" | tr -d ' ')
+  if [ "$magic" = 44818 ]; then
+    width=$(od -An -tu2 -j8 -N2 "$file" | tr -d ' ')
+    height=$(od -An -tu2 -j10 -N2 "$file" | tr -d ' ')
+  else
+    width=320 height=200
+  fi
+  record_bytes=$((width * height + 1024))
   per_loop=$((frames + 1))
   loops=$(((min_frames + per_loop - 1) / per_loop))
   total=$((loops * per_loop))
@@ -83,7 +94,7 @@ for file in "${files[@]}"; do
   got_theirs=$(($("${theirs[@]}" - | wc -c) / record_bytes))
   ours+=(/dev/null)
   theirs+=(/dev/null)
-  echo "$(basename "$file"): $frames frames + ring frame, $loops loops: $total frames decoded"
+  echo "$(basename "$file") (${width} x ${height}): $frames frames + ring frame, $loops loops: $total frames decoded"
   if [ "$got_ours" -ne "$total" ] || [ "$got_theirs" -ne "$total" ]; then
     echo "  frame counts differ: fli decode $got_ours, ffmpeg $got_theirs, wanted $total" >&2
     exit 1

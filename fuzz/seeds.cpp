@@ -12,6 +12,7 @@
 
 #include "anim/fli.h"
 #include "tests/fli_fixture.h"
+#include "tests/flc_fixture.h"
 
 using fixture::Bytes;
 using fixture::chunk;
@@ -203,6 +204,26 @@ void text_seeds(const std::string& dir, const std::string& data) {
   }
 }
 
+// FLC files of every chunk type at a few sizes, a cel with its prefix, and
+// single chunks ('C', width, height, type pick, rules, payload).
+void flic_seeds(const std::string& dir) {
+  for (uint32_t w : {1u, 7u, 64u, 641u}) {
+    uint32_t h = w == 641 ? 3 : w / 2 + 1;
+    flc::Picture a{w, h, Bytes(size_t{w} * h), Bytes(768)}, b = a;
+    for (size_t i = 0; i < a.pixels.size(); i++) a.pixels[i] = static_cast<uint8_t>(i % 5), b.pixels[i] = static_cast<uint8_t>(i % 11 == 0 ? i : a.pixels[i]);
+    for (size_t i = 0; i < 768; i++) a.palette[i] = static_cast<uint8_t>(i * 7);
+    std::vector<Bytes> frames = {frame({chunk(18, Bytes(20, 1)), chunk(4, flc::color256_all(a.palette)), chunk(15, flc::brun(a))}),
+                                 frame({chunk(7, flc::ss2(a, b))}), frame({chunk(12, flc::lc(b, a))}),
+                                 frame({chunk(16, b.pixels)}), frame({chunk(13, {}), chunk(11, Bytes{1, 0, 4, 1, 9, 9, 9})}),
+                                 frame({chunk(15, flc::brun(a))})};
+    put(dir, "flc_" + std::to_string(w), flc::file(w, h, 30, frames, w == 7 ? flc::cel_prefix(3, 4) : Bytes{}));
+  }
+  Bytes ss2 = {'C', 33, 0, 9, 0, 1, 1};
+  for (unsigned v : {3u, 0xFFFEu, 0x8005u, 2u, 0u, 0x0201u, 0x0403u, 0xFFFDu, 1u, 0x01FEu, 0x0807u}) bw_u16(ss2, v);
+  put(dir, "chunk_ss2", ss2);
+  put(dir, "chunk_brun_wide", Bytes{'C', 0x80, 2, 1, 0, 5, 1, 1, 0x7F, 3, 0x7F, 4, 0x7F, 5, 0x7F, 6, 0x81, 9});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +235,7 @@ int main(int argc, char** argv) {
   mkdir(out.c_str(), 0755);
   fli_seeds(out + "/fli");
   fli_data_seeds(out + "/fli", data);
+  flic_seeds(out + "/flic");
   cel_seeds(out + "/cel", data);
   text_seeds(out + "/text", data);
   std::printf("fuzz_seeds: %d seeds in %s\n", written, out.c_str());

@@ -23,3 +23,18 @@ if [ "$status" -ne 0 ] || [ -s "$log" ]; then
   exit 1
 fi
 echo "valgrind: mode13-record, 1000 passes with keys: no errors, no leaks"
+
+# The FLIC reader and the FLC chunk decoders at many picture sizes, in the
+# test suite's own process.
+if [ -x "$build/bin/mode13_tests" ]; then
+  status=0
+  valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
+    --errors-for-leak-kinds=definite,indirect --log-file="$log" \
+    "$build/bin/mode13_tests" --gtest_filter='FlicReader.*:WordDeltaModel.*' >/dev/null || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$log" ]; then
+    echo "valgrind: the FLIC reader's suites failed (status $status)"
+    cat "$log"
+    exit 1
+  fi
+  echo "valgrind: the FLIC reader and the word delta at many sizes: no errors, no leaks"
+fi

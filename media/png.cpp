@@ -26,10 +26,8 @@ void png_sink_flush(png_structp) {}
 [[noreturn]] void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_quiet_warning(png_structp, png_const_charp) {}
 
-}  // namespace
-
-bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height,
-               const uint8_t* dac) {
+// Encodes the picture with the palette as 256 colours already 8 bits deep.
+bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const png_color* palette) {
   PngOutput out{&sink, false};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -41,9 +39,6 @@ bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int heigh
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < 256; i++)
-    palette[i] = png_color{vga_widen(dac[i * 3]), vga_widen(dac[i * 3 + 1]), vga_widen(dac[i * 3 + 2])};
   png_set_PLTE(png, info, palette, 256);
   png_write_info(png, info);
   for (int y = 0; y < height; y++)
@@ -53,17 +48,42 @@ bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int heigh
   return !out.failed;
 }
 
-bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height,
-                    const uint8_t* dac, std::string& error) {
+template <typename Encode>
+bool to_file(const std::string& path, std::string& error, Encode encode) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = write_png(file_sink(f), pixels, width, height, dac);
+  bool ok = encode(file_sink(f));
   ok = std::fclose(f) == 0 && ok;
   if (!ok) error = path + ": write failed";
   return ok;
+}
+
+}  // namespace
+
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* dac) {
+  png_color palette[256];
+  for (int i = 0; i < 256; i++)
+    palette[i] = png_color{vga_widen(dac[i * 3]), vga_widen(dac[i * 3 + 1]), vga_widen(dac[i * 3 + 2])};
+  return encode_png(sink, pixels, width, height, palette);
+}
+
+bool write_png_rgb8(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb) {
+  png_color palette[256];
+  for (int i = 0; i < 256; i++) palette[i] = png_color{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+  return encode_png(sink, pixels, width, height, palette);
+}
+
+bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height,
+                    const uint8_t* dac, std::string& error) {
+  return to_file(path, error, [&](const ByteSink& s) { return write_png(s, pixels, width, height, dac); });
+}
+
+bool write_png_file_rgb8(const std::string& path, const uint8_t* pixels, int width, int height,
+                         const uint8_t* rgb, std::string& error) {
+  return to_file(path, error, [&](const ByteSink& s) { return write_png_rgb8(s, pixels, width, height, rgb); });
 }
 
 std::string png_name(const std::string& dir, uint32_t n) {

@@ -15,5 +15,10 @@ bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int heigh
 bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height,
                     const uint8_t* dac, std::string& error);
 
+// The same two for a palette of 8-bit components (an FLC file's).
+bool write_png_rgb8(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb);
+bool write_png_file_rgb8(const std::string& path, const uint8_t* pixels, int width, int height,
+                         const uint8_t* rgb, std::string& error);
+
 // The name of picture number n (from 1) in a PNG folder: DIR/000001.png.
 std::string png_name(const std::string& dir, uint32_t n);

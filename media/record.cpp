@@ -22,6 +22,17 @@ void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]) {
   }
 }
 
+bool write_record_rgb8(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* rgb) {
+  uint8_t pal[kRecordPaletteBytes];
+  for (int i = 0; i < 256; i++) {
+    pal[i * 4] = rgb[i * 3 + 2];
+    pal[i * 4 + 1] = rgb[i * 3 + 1];
+    pal[i * 4 + 2] = rgb[i * 3];
+    pal[i * 4 + 3] = 255;
+  }
+  return sink_write(sink, pixels, n) && sink_write(sink, pal, sizeof pal);
+}
+
 bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac) {
   uint8_t pal[kRecordPaletteBytes];
   record_palette(dac, pal);

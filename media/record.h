@@ -16,3 +16,7 @@ void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]);
 // Hands one record of n index bytes and the DAC's palette to the sink; false
 // when the sink failed.
 bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac);
+
+// The same for a palette of 8-bit components (an FLC file's), which go into
+// the record as they stand.
+bool write_record_rgb8(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* rgb);

@@ -1,49 +1,37 @@
 // The FLI_LC and FLI_BRUN decoders take whole packets without a test of
-// their own where the payload and the canvas leave room, and short spans
+// their own where the payload and the picture leave room, and short spans
 // inline. These tests hold them to the plain byte-at-a-time reading of the
 // formats over many generated payloads, cut short or not, with bands that
-// reach the last rows, so that the room left at either end cannot slip.
+// reach the last rows, at the demo's 320 x 200 and at other picture sizes
+// (1 x 1, odd widths, pictures smaller than one packet's reach, wider and
+// taller than the screen), so that the room left at either end cannot slip.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <random>
 #include <vector>
 
-#include "screen/display.h"
-#include "anim/fli.h"
 #include "anim/fli_decode.h"
+#include "anim/fli_format.h"
+#include "screen/display.h"
+#include "tests/decode_model.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// The payload byte by byte; an empty value once it is used up.
-struct Cursor {
-  const Bytes& p;
-  size_t at = 0;
-  std::optional<uint8_t> next() {
-    if (at >= p.size()) return std::nullopt;
-    return p[at++];
-  }
-};
-
-// One pixel of a run or a copy, dropped past the end of the image.
-void put(Bytes& image, size_t at, uint8_t v) {
-  if (at < static_cast<size_t>(kScreenBytes)) image[at] = v;
-}
+using model::Bytes;
+using model::Cursor;
 
 // FLI_LC as the format reads: a band of lines, each a count of packets of a
 // skip, a size and literal bytes or one run byte. A payload that ends early
 // ends the decoding there; a literal cut short still copies what it holds.
-void model_lc(const Bytes& p, Bytes& image) {
+void model_lc(const Bytes& p, model::Image& image) {
   Cursor in{p};
   auto first = in.next(), first_hi = in.next(), count = in.next(), count_hi = in.next();
   if (!count_hi) return;
-  size_t line_start = (*first | *first_hi << 8) * 320u;
+  size_t line_start = (*first | *first_hi << 8) * size_t{image.width};
   const unsigned lines = static_cast<unsigned>(*count | *count_hi << 8);
-  for (unsigned line = 0; line < lines; line++, line_start += 320) {
-    if (line_start >= static_cast<size_t>(kScreenBytes)) return;
+  for (unsigned line = 0; line < lines; line++, line_start += image.width) {
+    if (line_start >= image.size()) return;
     auto packets = in.next();
     if (!packets) return;
     size_t out = line_start;
@@ -56,52 +44,48 @@ void model_lc(const Bytes& p, Bytes& image) {
         for (int i = 0; i < c; i++, out++) {
           auto v = in.next();
           if (!v) return;
-          put(image, out, *v);
+          image.put(out, *v);
         }
       } else {
         auto v = in.next();
         if (!v) return;
-        for (int i = 0; i < -c; i++, out++) put(image, out, *v);
+        for (int i = 0; i < -c; i++, out++) image.put(out, *v);
       }
     }
   }
 }
 
-// FLI_BRUN: `lines` lines from the top, each a count of packets of a size and
-// one run byte or literal bytes.
-void model_brun(const Bytes& p, Bytes& image, int lines) {
+// FLI_BRUN: one line per row from the top, each a count of packets of a
+// size and one run byte or literal bytes. With by_width (FLC) the count is
+// read and passed over, and a line's packets go on until width pixels are
+// filled.
+void model_brun(const Bytes& p, model::Image& image, bool by_width) {
   Cursor in{p};
-  for (int line = 0; line < lines; line++) {
+  for (uint32_t line = 0; line < image.height; line++) {
     auto packets = in.next();
     if (!packets) return;
-    size_t out = static_cast<size_t>(line) * 320;
-    for (int k = 0; k < *packets; k++) {
+    size_t start = static_cast<size_t>(line) * image.width, out = start;
+    for (int k = 0; by_width ? out < start + image.width : k < *packets; k++) {
       auto size = in.next();
       if (!size) return;
       auto c = static_cast<int8_t>(*size);
       if (c >= 0) {
         auto v = in.next();
         if (!v) return;
-        for (int i = 0; i < c; i++, out++) put(image, out, *v);
+        for (int i = 0; i < c; i++, out++) image.put(out, *v);
       } else {
         for (int i = 0; i < -c; i++, out++) {
           auto v = in.next();
           if (!v) return;
-          put(image, out, *v);
+          image.put(out, *v);
         }
       }
     }
   }
 }
 
-class DecodeModel : public ::testing::Test {
+class DecodeModel : public model::Generator {
  protected:
-  // Short spans most of the time, as real deltas have them, and now and then
-  // the longest a size byte allows.
-  int span() {
-    unsigned pick = rng() % 8;
-    return pick == 0 ? 1 + static_cast<int>(rng() % 128) : 1 + static_cast<int>(rng() % 17);
-  }
   void literal_or_run(Bytes& p, bool lc) {
     int n = span();
     bool literal = rng() % 4 != 0;
@@ -115,11 +99,10 @@ class DecodeModel : public ::testing::Test {
     int bytes = (size >= 0) == lc ? (size < 0 ? -size : size) : 1;
     for (int i = 0; i < bytes; i++) p.push_back(static_cast<uint8_t>(rng()));
   }
-  Bytes lc_payload() {
-    Bytes p;
-    unsigned first = rng() % 4 == 0 ? 170 + rng() % 35 : rng() % 200;
+  Bytes lc_payload(uint32_t height) {
+    unsigned first = rng() % 4 == 0 ? height - rng() % 30 : rng() % height;
     unsigned count = rng() % 60;
-    p = {static_cast<uint8_t>(first), 0, static_cast<uint8_t>(count), 0};
+    Bytes p = {static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(count), 0};
     for (unsigned line = 0; line < count; line++) {
       int packets = static_cast<int>(rng() % 40);
       p.push_back(static_cast<uint8_t>(packets));
@@ -130,49 +113,50 @@ class DecodeModel : public ::testing::Test {
     }
     return p;
   }
-  Bytes brun_payload() {
+  // Lines of packets whose count byte is honest about as often as not, so
+  // that a width-driven line both ends early and runs on past its count.
+  Bytes brun_payload(const model::Size& size) {
     Bytes p;
-    for (int line = 0; line < 200; line++) {
+    for (uint32_t line = 0; line < size.height; line++) {
       int packets = static_cast<int>(rng() % 30);
       p.push_back(static_cast<uint8_t>(packets));
-      for (int k = 0; k < packets; k++) literal_or_run(p, false);
+      int written = 0;
+      for (int k = 0; k < packets || (rng() % 2 && written < static_cast<int>(size.width)); k++) {
+        size_t before = p.size();
+        literal_or_run(p, false);
+        auto c = static_cast<int8_t>(p[before]);
+        written += c < 0 ? -c : c;
+      }
     }
     return p;
   }
-  // Cut one payload in three at a random place.
-  void maybe_cut(Bytes& p) {
-    if (rng() % 3 == 0 && !p.empty()) p.resize(rng() % p.size());
-  }
-  // The image and, after it, guard bytes that no decoder may touch.
-  Bytes noise() {
-    Bytes image(kScreenBytes + 512);
-    for (uint8_t& v : image) v = static_cast<uint8_t>(rng());
-    return image;
-  }
-  std::mt19937 rng{7031};
 };
 
-TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRule) {
-  Bytes base = noise();
-  for (int t = 0; t < 1500; t++) {
-    Bytes p = lc_payload();
-    maybe_cut(p);
-    Bytes expected = base, image = base;
-    model_lc(p, expected);
-    decode_chunk(kFliLc, p.data(), p.size(), image.data());
-    ASSERT_EQ(expected, image) << "payload " << t << ", " << p.size() << " bytes";
+TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRuleAtEverySize) {
+  for (const model::Size& size : model::sizes()) {
+    model::Image base = noise(size);
+    for (int t = 0; t < size.tries * 4; t++) {
+      Bytes p = lc_payload(size.height);
+      maybe_cut(p);
+      model::Image expected = base, image = base;
+      model_lc(p, expected);
+      decode_chunk(kFliLc, p.data(), p.size(), image.target(size.flc));
+      ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
+    }
   }
 }
 
-TEST_F(DecodeModel, ByteRunPicturesMatchTheByteRule) {
-  Bytes base = noise();
-  for (int t = 0; t < 400; t++) {
-    Bytes p = brun_payload();
-    maybe_cut(p);
-    Bytes expected = base, image = base;
-    model_brun(p, expected, kScreenHeight);
-    decode_chunk(kFliBrun, p.data(), p.size(), image.data());
-    ASSERT_EQ(expected, image) << "payload " << t << ", " << p.size() << " bytes";
+TEST_F(DecodeModel, ByteRunPicturesMatchTheByteRuleAtEverySize) {
+  for (const model::Size& size : model::sizes()) {
+    model::Image base = noise(size);
+    for (int t = 0; t < size.tries; t++) {
+      Bytes p = brun_payload(size);
+      maybe_cut(p);
+      model::Image expected = base, image = base;
+      model_brun(p, expected, size.flc);
+      decode_chunk(kFliBrun, p.data(), p.size(), image.target(size.flc));
+      ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
+    }
   }
 }
 

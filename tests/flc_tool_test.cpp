@@ -59,7 +59,7 @@ TEST(FlcTool, EncodeKeepsThePngsSizeAndEightBitPalettesAsFFmpegShowsThem) {
     EXPECT_EQ(4u, le16(file, 6)) << what;
     EXPECT_EQ(static_cast<unsigned>(w), le16(file, 8)) << what;
     EXPECT_EQ(static_cast<unsigned>(h), le16(file, 10)) << what;
-    EXPECT_EQ(40u, le32(file, kFlcSpeedAt)) << what;
+    EXPECT_EQ(40u, le32(file, kFlcSpeedOffset)) << what;
     std::vector<std::string> got = ffmpeg_records(dir + "/out.flc", static_cast<size_t>(w) * h + 1024);
     ASSERT_EQ(5u, got.size()) << what << ": the four frames and the ring frame";
     for (size_t k = 0; k < got.size(); k++)
@@ -93,6 +93,16 @@ TEST(FlcTool, TheDemoAnimationsAsFlcPlayAsTheirFliFiles) {
     ASSERT_EQ(frames + 1, want.size()) << name;
     ASSERT_EQ(want.size(), got.size()) << name;
     for (size_t k = 0; k < got.size(); k++) EXPECT_TRUE(got[k] == want[k]) << name << ": frame " << k + 1;
+    // Our own reader plays the FLC back to the same records, ring frame and loop included.
+    ProcessResult back = fli({"decode", dir + "/out.flc", "--count", std::to_string(frames + 5), "-o", "-"});
+    ASSERT_EQ(0, back.status) << back.err;
+    std::vector<std::string> again = split_records(back.out);
+    ASSERT_EQ(frames + 5, again.size()) << name;
+    for (size_t k = 0; k < again.size(); k++) {
+      // Past the ring frame the loop returns to frame 2.
+      size_t expect = k <= frames ? k : k - frames;
+      EXPECT_TRUE(again[k] == want[expect]) << name << ": decoded frame " << k + 1;
+    }
     if (!HasFailure()) std::filesystem::remove_all(dir);  // some 500 pictures
   }
 }
@@ -102,7 +112,7 @@ TEST(FlcTool, EncodeUsesSeventyOneMillisecondsUnlessTold) {
   std::vector<std::string> pngs = write_pngs(dir, {blank(3, 3)});
   ProcessResult r = fli({"encode", "--flc", "-o", dir + "/out.flc", pngs[0]});
   ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(71u, le32(read_bytes(dir + "/out.flc"), kFlcSpeedAt)) << "5/70 s, FLI's default, in milliseconds";
+  EXPECT_EQ(71u, le32(read_bytes(dir + "/out.flc"), kFlcSpeedOffset)) << "5/70 s, FLI's default, in milliseconds";
 }
 
 // Every fault names the picture; nothing is written.

@@ -38,10 +38,10 @@ std::optional<std::vector<uint8_t>> apply_delta(const Bytes& d, std::vector<uint
   int y = 0;
   for (unsigned line = 0; line < *lines; line++) {
     std::optional<unsigned> op = word();
-    while (op && (*op & kFlcOpMask) != 0) {
-      if ((*op & kFlcOpMask) == kFlcOpSkipLines) {
+    while (op && (*op & kSs2OpMask) != 0) {
+      if ((*op & kSs2OpMask) == kSs2LineSkip) {
         y += 0x10000 - *op;
-      } else if ((*op & kFlcOpMask) == kFlcOpLastByte) {
+      } else if ((*op & kSs2OpMask) == kSs2LastByte) {
         if (y >= h) return std::nullopt;
         pic[static_cast<size_t>(y) * w + w - 1] = static_cast<uint8_t>(*op);
         last_bytes++;

@@ -66,7 +66,7 @@ TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
       for (const auto& frame : walk(file))
         for (const ChunkView& c : frame) {
           types.insert(c.type);
-          odd_width_deltas += c.type == kFlcDelta && w % 2 == 1;
+          odd_width_deltas += c.type == kFlcSs2 && w % 2 == 1;
           if (c.type == kFliCopy) {
             EXPECT_EQ(0, w % 4) << w << " x " << h << ": a copy only on widths of 4n";
           }
@@ -84,7 +84,7 @@ TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
       }
     }
   }
-  const std::set<unsigned> all = {kFlcColor256, kFlcDelta, kFliBlack, kFliBrun, kFliCopy};
+  const std::set<unsigned> all = {kFlc256Color, kFlcSs2, kFliBlack, kFliBrun, kFliCopy};
   EXPECT_EQ(all, types) << "the animations reached every chunk type the writer chooses from";
   EXPECT_GT(odd_width_deltas, 0);
 }
@@ -108,7 +108,7 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
         std::vector<std::vector<ChunkView>> first =
             walk(flc_file(w, h, 0, {flc_encode_frame(nullptr, *one), fli_frame({})}));
         ASSERT_EQ(2u, first[0].size()) << what;
-        EXPECT_EQ(kFlcColor256, first[0][0].type) << what;
+        EXPECT_EQ(kFlc256Color, first[0][0].type) << what;
         EXPECT_TRUE(first[0][0].payload == encode_color(nullptr, one->palette)) << what;
         EXPECT_EQ(kFliBrun, first[0][1].type) << what;
         EXPECT_TRUE(first[0][1].payload == encode_brun(one->pixels.data(), w, h)) << what;
@@ -117,7 +117,7 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       bool palette = std::memcmp(a.palette, b.palette, 768) != 0, picture = a.pixels != b.pixels;
       ASSERT_EQ(static_cast<size_t>(palette + picture), frame.size()) << what;
       if (palette) {
-        EXPECT_EQ(kFlcColor256, frame[0].type) << what;
+        EXPECT_EQ(kFlc256Color, frame[0].type) << what;
         EXPECT_TRUE(frame[0].payload == encode_color(a.palette, b.palette)) << what;
       }
       if (!picture) continue;
@@ -134,7 +134,7 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       for (const Bytes& o : others) EXPECT_LE(p.payload.size(), o.size()) << what << " type " << p.type;
       EXPECT_TRUE(std::find(others.begin(), others.end(), p.payload) != others.end()) << what;
       if (last_byte) {
-        EXPECT_NE(kFlcDelta, p.type) << what;
+        EXPECT_NE(kFlcSs2, p.type) << what;
       }
     }
   }
@@ -155,14 +155,14 @@ TEST(FlcWrite, HeaderGivesSizeSpeedAndTheOffsetsOfFramesOneAndTwo) {
     const unsigned want[] = {kFlcMagic, static_cast<unsigned>(c.pictures), static_cast<unsigned>(c.w),
                              static_cast<unsigned>(c.h), 8, kFlcFlagsFinished};
     for (int i = 0; i < 6; i++) EXPECT_EQ(want[i], le16(file, 4 + 2 * i)) << what << " field " << i;
-    EXPECT_EQ(c.ms, le32(file, kFlcSpeedAt)) << what;
-    EXPECT_EQ(1u, le16(file, kFlcAspectXAt)) << what;
-    EXPECT_EQ(1u, le16(file, kFlcAspectYAt)) << what;
+    EXPECT_EQ(c.ms, le32(file, kFlcSpeedOffset)) << what;
+    EXPECT_EQ(1u, le16(file, kFlcAspectXOffset)) << what;
+    EXPECT_EQ(1u, le16(file, kFlcAspectYOffset)) << what;
     std::vector<size_t> offsets;
     std::vector<std::vector<ChunkView>> frames = walk(file, &offsets);
     ASSERT_EQ(static_cast<size_t>(c.pictures) + 1, frames.size()) << what << ": the frames and the ring frame";
-    EXPECT_EQ(offsets[0], le32(file, kFlcFrame1At)) << what;
-    EXPECT_EQ(offsets[1], le32(file, kFlcFrame2At)) << what;
+    EXPECT_EQ(offsets[0], le32(file, kFlcOframe1Offset)) << what;
+    EXPECT_EQ(offsets[1], le32(file, kFlcOframe2Offset)) << what;
     if (c.pictures == 1) {
       EXPECT_TRUE(frames[1].empty()) << what << ": a lone picture's ring frame changes nothing";
     }

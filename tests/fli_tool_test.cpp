@@ -183,7 +183,9 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
 TEST(FliTool, UsageErrorsExitTwoWithAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {"play", "x.fli"},
+      {"show", "x.fli"},
+      {"play"},
+      {"play", "--fast", "x.fli"},
       {"info"},
       {"info", "a.fli", "b.fli"},
       {"decode", "a.fli"},
@@ -212,7 +214,7 @@ TEST(FliTool, UnusableFilesExitOneWithOneLineNamingThem) {
   std::string dir = make_temp_dir("fli-badfile");
   write_file(dir + "/short.fli", std::string(50, '\0'));
   Bytes wrong = fli_file(0, {fli_frame({})});
-  wrong[4] = 0x12;
+  wrong[4] = 0x34;  // 0xAF34: neither FLI nor FLC
   write_file(dir + "/magic.fli", wrong);
   struct Case {
     const char* file;

@@ -152,7 +152,7 @@ Bytes delta_line(const uint8_t* prev, const uint8_t* next, int width, bool& last
   std::vector<Group> groups = changed_groups(prev, next, width);
   Bytes out;
   if (to_pairs(groups, prev, next, width)) {
-    bw_u16(out, kFlcOpLastByte | next[width - 1]);
+    bw_u16(out, kSs2LastByte | next[width - 1]);
     last_byte = true;
   }
   LinePackets lp;

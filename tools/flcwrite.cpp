@@ -18,7 +18,7 @@ Bytes picture_chunk(const FlcPicture* prev, const FlcPicture& next) {
   Bytes delta = encode_delta_flc(prev->pixels.data(), next.pixels.data(), next.width, next.height, &last_byte);
   if (!last_byte && delta.size() <= best.size()) {
     best = std::move(delta);
-    type = kFlcDelta;
+    type = kFlcSs2;
   }
   if (next.width % 4 == 0 && n < best.size()) {
     best = encode_copy(next.pixels.data(), next.width, next.height);
@@ -34,7 +34,7 @@ Bytes flc_encode_frame(const FlcPicture* prev, const FlcPicture& next) {
     throw std::runtime_error("FLC pictures of different sizes");
   std::vector<Bytes> chunks;
   Bytes color = encode_color(prev ? prev->palette : nullptr, next.palette);
-  if (!color.empty()) chunks.push_back(fli_chunk(kFlcColor256, color));
+  if (!color.empty()) chunks.push_back(fli_chunk(kFlc256Color, color));
   if (prev == nullptr || prev->pixels != next.pixels) chunks.push_back(picture_chunk(prev, next));
   return fli_frame(chunks);
 }
@@ -59,10 +59,10 @@ Bytes flc_file(int width, int height, uint32_t ms, const std::vector<Bytes>& fra
   bw_u16(b, 8);
   bw_u16(b, kFlcFlagsFinished);
   bw_u32(b, ms);
-  b.resize(kFlcAspectXAt, 0);
+  b.resize(kFlcAspectXOffset, 0);
   bw_u16(b, 1);
   bw_u16(b, 1);
-  b.resize(kFlcFrame1At, 0);
+  b.resize(kFlcOframe1Offset, 0);
   bw_u32(b, static_cast<uint32_t>(kFliHeaderBytes));
   bw_u32(b, static_cast<uint32_t>(kFliHeaderBytes + frames[0].size()));
   b.resize(kFliHeaderBytes, 0);

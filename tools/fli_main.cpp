@@ -16,7 +16,8 @@ const char kUsage[] =
     "usage: fli info FILE\n"
     "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
-    "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n";
+    "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
+    "       fli play FILE...\n";
 
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
 // pictures play at one pace in either form.
@@ -96,45 +97,8 @@ int encode_main(int argc, char** argv) {
 
 }  // namespace
 
-bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    fault = path + ": " + std::strerror(errno);
-    return false;
-  }
-  // Read in large blocks: an animation is megabytes, and this runs before
-  // every decode.
-  bytes.clear();
-  size_t got = 0;
-  do {
-    bytes.resize(got + 65536);
-    size_t n = std::fread(bytes.data() + got, 1, 65536, in);
-    got += n;
-  } while (got == bytes.size());
-  bytes.resize(got);
-  bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) {
-    fault = path + ": read failed";
-    return false;
-  }
-  if (bytes.size() < static_cast<size_t>(kFliHeaderBytes)) {
-    fault = path + ": not an FLI file: " + std::to_string(bytes.size()) +
-            " bytes, shorter than the 128-byte header";
-    return false;
-  }
-  FliHeader h = fli_parse_header(bytes.data(), bytes.size());
-  if (h.magic != 0xAF11) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", h.magic);
-    fault = path + ": not an FLI file: magic " + hex + ", not 0xAF11";
-    return false;
-  }
-  return true;
-}
-
 int main(int argc, char** argv) {
-  if (argc < 2) usage("name a command: info, decode or encode");
+  if (argc < 2) usage("name a command: info, decode, encode or play");
   std::string command = argv[1];
   if (command == "info") {
     if (argc != 3 || argv[2][0] == '-') usage("info takes one FILE");
@@ -142,5 +106,19 @@ int main(int argc, char** argv) {
   }
   if (command == "decode") return decode_main(argc, argv);
   if (command == "encode") return encode_main(argc, argv);
+  if (command == "play") {
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; i++) {
+      if (argv[i][0] == '-' && argv[i][1] != '\0') usage(std::string("unknown option ") + argv[i]);
+      files.push_back(argv[i]);
+    }
+    if (files.empty()) usage("play needs at least one FILE");
+#ifdef MODE13_FLI_PLAY
+    return fli_play_command(files);
+#else
+    std::fprintf(stderr, "fli: play was not built (the window host needs SDL2)\n");
+    return 1;
+#endif
+  }
   usage("unknown command " + command);
 }

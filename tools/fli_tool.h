@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-// Reads a whole file that should be an FLI animation: false, with the fault
-// in `fault` ("FILE: ..."), when it cannot be read or is no FLI file at all.
+// Reads a file that should be a FLIC animation (FLI or FLC) or an Animator
+// CEL sprite: the header first, then only as far as the file's own size (a
+// regular file's length; otherwise the header's size field). False, with
+// the fault in `fault` ("FILE: ..."), when it cannot be read or is none of
+// these at all.
 bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault);
 
 // Prints the header, one line per frame with its chunks, and every fault
@@ -30,3 +33,8 @@ int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed,
 // frame; the palettes keep their 8 bits.
 int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms,
                        const std::string& out_path);
+
+// Plays the files in a window, one after another (one file loops), each at
+// its own pace; 1 with one line when no file could be read or no window
+// opened.
+int fli_play_command(const std::vector<std::string>& files);

@@ -1,0 +1,80 @@
+// Reading a FLIC or CEL file for the `fli` commands: the header first, so
+// that a file which is none (a device, a stream of zeros, a picture of
+// another kind) is refused after 128 bytes, then no more than the file's
+// own sizes say.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "anim/fli_format.h"
+#include "gfx/cel.h"
+#include "tools/fli_tool.h"
+
+namespace {
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+// Appends up to `want` more bytes; false on a read error.
+bool read_more(std::FILE* in, std::vector<uint8_t>& bytes, uint64_t want) {
+  while (want > 0) {
+    size_t block = want < 65536 ? static_cast<size_t>(want) : 65536;
+    size_t got = bytes.size();
+    bytes.resize(got + block);
+    size_t n = std::fread(bytes.data() + got, 1, block, in);
+    bytes.resize(got + n);
+    if (n < block) return std::ferror(in) == 0;
+    want -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    fault = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  bool ok = read_more(in, bytes, kFliHeaderBytes);
+  uint16_t kind = bytes.size() >= 6 ? u16_at(bytes, 4) : 0;
+  bool sprite = bytes.size() >= 2 && u16_at(bytes, 0) == kCelMagic;
+  if (ok && bytes.size() == static_cast<size_t>(kFliHeaderBytes) && (kind == kFliMagic || kind == kFlcMagic || sprite)) {
+    // A regular file is read to its end, whatever its header's size field
+    // claims, so that `fli info` can tell the two apart; anything else (a
+    // pipe, a device) no further than the header's size field, or for a
+    // sprite its pixels.
+    struct stat st {};
+    uint64_t bound = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
+                     : sprite ? 800u + static_cast<uint64_t>(u16_at(bytes, 2)) * u16_at(bytes, 4)
+                              : u32_at(bytes, 0);
+    if (bound > bytes.size()) ok = read_more(in, bytes, bound - bytes.size());
+  }
+  std::fclose(in);
+  if (!ok) {
+    fault = path + ": read failed";
+    return false;
+  }
+  if (sprite) return true;
+  if (bytes.size() < static_cast<size_t>(kFliHeaderBytes)) {
+    fault = path + ": not a FLIC file: " + std::to_string(bytes.size()) + " bytes, shorter than the 128-byte header";
+    return false;
+  }
+  if (kind != kFliMagic && kind != kFlcMagic) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", kind);
+    fault = path + ": not a FLIC file: magic " + hex + ", neither 0xAF11 (FLI) nor 0xAF12 (FLC)";
+    return false;
+  }
+  return true;
+}
