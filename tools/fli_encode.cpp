@@ -10,8 +10,21 @@
 
 #include "tools/fli_tool.h"
 #include "tools/fliwrite.h"
+#include "tools/output_file.h"
 
 namespace {
+
+// libpng's own messages are kept off the terminal: its error is carried to
+// the one line that names the file, and warnings are no failure.
+[[noreturn]] void png_error_to_fault(png_structp png, png_const_charp message) {
+  auto* fault = static_cast<std::string*>(png_get_error_ptr(png));
+  *fault = message;
+  png_longjmp(png, 1);
+}
+void png_no_warning(png_structp, png_const_charp) {}
+
+const char kMakeIndexed[] =
+    "; make one with ffmpeg -i IN.png -vf \"split[a][b];[a]palettegen[p];[b][p]paletteuse\" OUT.png";
 
 // Reads one indexed 320 x 200 PNG into image: its indices as they stand and
 // its palette with 8-bit components cut to the 6 bits of the DAC. Entries
@@ -28,7 +41,8 @@ bool read_indexed_png(const std::string& path, FliImage& image, std::string& fau
     fault = path + ": not a PNG file";
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  std::string libpng_says;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &libpng_says, png_error_to_fault, png_no_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -39,7 +53,7 @@ bool read_indexed_png(const std::string& path, FliImage& image, std::string& fau
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    fault = path + ": damaged PNG data";
+    fault = path + ": damaged PNG data: " + libpng_says;
     return false;
   }
   png_init_io(png, f);
@@ -49,7 +63,7 @@ bool read_indexed_png(const std::string& path, FliImage& image, std::string& fau
   int type = png_get_color_type(png, info);
   bool ok = true;
   if (type != PNG_COLOR_TYPE_PALETTE) {
-    fault = path + ": not an indexed (palette) PNG";
+    fault = path + ": not an indexed (palette) PNG" + kMakeIndexed;
     ok = false;
   } else if (width != 320 || height != 200) {
     fault = path + ": " + std::to_string(width) + " x " + std::to_string(height) +
@@ -96,15 +110,9 @@ int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, con
     std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
     return 1;
   }
-  std::FILE* out = std::fopen(out_path.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), std::strerror(errno));
-    return 1;
-  }
-  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) {
-    std::fprintf(stderr, "fli: %s: write failed\n", out_path.c_str());
+  std::string fault;
+  if (!output_write_all(out_path, pngs, file.data(), file.size(), fault)) {
+    std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
   return 0;

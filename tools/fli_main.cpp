@@ -1,4 +1,6 @@
 // fli: looks into, decodes and makes FLI animations.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "anim/fli.h"
 #include "tools/cli.h"
 #include "tools/fli_tool.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -16,6 +19,32 @@ const char kUsage[] =
     "usage: fli info FILE\n"
     "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n";
+
+const char kHelp[] =
+    "\n"
+    "Looks into, decodes and makes FLI animations, the demo's 320 x 200 x 256 format.\n"
+    "\n"
+    "  info      prints the header and each frame's chunks, and every fault against the\n"
+    "            limits of the demo's player; status 1 when there is one\n"
+    "  decode    plays FILE through the demo's own player and writes the picture and\n"
+    "            palette after each frame, in play order (frame 1 ... the ring frame,\n"
+    "            then 2, 3, ...); --count N frames, by default the frame count + 1.\n"
+    "            -o writes raw records (64000 palette indices, then 256 entries of blue,\n"
+    "            green, red, 255: ffmpeg's rawvideo pal8), --png one indexed PNG a frame.\n"
+    "            A damaged file is played as the demo plays it, with a line on stderr.\n"
+    "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
+    "            --speed is the pause between frames in 1/70 s\n"
+    "  -h, --help   this help;  --version   the version\n"
+    "\n"
+    "An existing output file is replaced only once the new one is complete; an output\n"
+    "that is one of the inputs is refused.\n"
+    "\n"
+    "Examples:\n"
+    "  fli info build/data/orbit.fli\n"
+    "  fli decode build/data/orbit.fli --png frames\n"
+    "  fli decode build/data/orbit.fli -o - | ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 \\\n"
+    "      -r 14 -i - orbit.mp4\n"
+    "  fli encode --speed 5 -o new.fli frames/*.png\n";
 
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
@@ -87,6 +116,12 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     fault = path + ": " + std::strerror(errno);
     return false;
   }
+  struct stat st{};
+  if (::fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    fault = path + ": is a directory";
+    return false;
+  }
   // Read in large blocks: an animation is megabytes, and this runs before
   // every decode.
   bytes.clear();
@@ -118,9 +153,20 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
   return true;
 }
 
-int main(int argc, char** argv) {
+static int command_main(int argc, char** argv) {
   if (argc < 2) usage("name a command: info, decode or encode");
   std::string command = argv[1];
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::printf("%s%s", kUsage, kHelp);
+      return 0;
+    }
+    if (a == "--version") {
+      print_version("fli");
+      return 0;
+    }
+  }
   if (command == "info") {
     if (argc != 3 || argv[2][0] == '-') usage("info takes one FILE");
     return fli_info_command(argv[2]);
@@ -129,3 +175,5 @@ int main(int argc, char** argv) {
   if (command == "encode") return encode_main(argc, argv);
   usage("unknown command " + command);
 }
+
+int main(int argc, char** argv) { return finish_stdout("fli", command_main(argc, argv)); }
