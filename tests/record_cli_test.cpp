@@ -75,6 +75,18 @@ TEST(RecordCli, UsageErrorsExitTwoWithAUsageLine) {
       {"-o", "-", "--png", "dir"},
       {"--gif"},
       {"--loud", "-o", "-"},
+      {"-o", ""},
+      {"--png", ""},
+      {"--gif", ""},
+      {"--ms-per-pass", "0x10", "-o", "-"},
+      {"--ms-per-pass", " 5", "-o", "-"},
+      {"--ms-per-pass", "1e9", "-o", "-"},
+      {"--ms-per-pass", "5.", "-o", "-"},
+      {"--ms-per-pass", ".5", "-o", "-"},
+      {"--ms-per-pass", "+5", "-o", "-"},
+      {"--passes", "0x10", "-o", "-"},
+      {"--passes", "100000001", "-o", "-"},
+      {"--ms-per-pass", "1000000000.5", "-o", "-"},
   };
   for (const auto& args : cases) {
     std::vector<std::string> argv = {bin_path("mode13-record")};
@@ -85,6 +97,30 @@ TEST(RecordCli, UsageErrorsExitTwoWithAUsageLine) {
     EXPECT_NE(std::string::npos, r.err.find("usage: mode13-record")) << what << ": " << r.err;
     EXPECT_EQ("", r.out) << what;
   }
+}
+
+// A limit that refuses a number is named in the message.
+TEST(RecordCli, ANumberPastItsLimitIsRefusedNamingTheLimit) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* limit;
+  };
+  const Case cases[] = {{{"--passes", "100000001"}, "100000000"},
+                        {{"--ms-per-pass", "1000000001"}, "1000000000"},
+                        {{"--key", "4294967296:32"}, "4294967295"},
+                        {{"--key", "5:256"}, "255"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {bin_path("mode13-record")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"-o", "-"});
+    ProcessResult r = run_process(argv, "");
+    EXPECT_EQ(2, r.status) << c.args[0];
+    EXPECT_NE(std::string::npos, r.err.find(c.limit)) << r.err;
+  }
+  // The same syntax for every option: a fraction where one is taken.
+  std::string data = data_folder();
+  ProcessResult ok = run_process(record(data, {"--ms-per-pass", "14.5", "-o", "-"}), "");
+  EXPECT_EQ(0, ok.status) << ok.err;
 }
 
 // Each GIF picture's start and length in hundredths, as FFmpeg reads them.

@@ -8,6 +8,7 @@
 
 #include "media/gif.h"
 #include "tools/cli.h"
+#include "tools/output_file.h"
 
 #ifndef MODE13_DEFAULT_DATA_DIR
 #define MODE13_DEFAULT_DATA_DIR "."
@@ -97,10 +98,10 @@ RecordOptions parse_record_options(int argc, char** argv) {
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
-      std::exit(0);
+      std::exit(finish_stdout("mode13-record", 0));
     } else if (a == "--version") {
       print_version("mode13-record");
-      std::exit(0);
+      std::exit(finish_stdout("mode13-record", 0));
     } else if (a == "--data") {
       o.data_dir = value();
     } else if (a == "--passes") {
