@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kDataFiles[] = {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"};
-
-// A folder whose six data files are links to the build's, but for the one
-// named, which is left out.
-std::string linked_data(const std::string& tag, const std::string& missing = "") {
-  std::string dir = make_temp_dir(tag);
-  for (const char* name : kDataFiles)
-    if (name != missing) fs::create_symlink(data_path(name), dir + "/" + name);
-  return dir;
-}
-
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -56,8 +45,8 @@ void write_frame_png(const std::string& path, uint8_t shade) {
 // is left beside it.
 TEST(CliOutput, AFailedRunLeavesTheOldFileAsItWas) {
   std::string out_dir = make_temp_dir("keep");
-  std::string no_font = linked_data("keep-nofont", "terra.dat");
-  std::string no_earth = linked_data("keep-noearth", "earth.fli");
+  std::string no_font = linked_data_folder("keep-nofont", "terra.dat");
+  std::string no_earth = linked_data_folder("keep-noearth", "earth.fli");
   write_frame_png(out_dir + "/a.png", 0);
   write_file(out_dir + "/bad.png", std::string("\x89PNG\r\n\x1a\n not really", 20));
   const std::string record = bin_path("mode13-record");
@@ -88,13 +77,16 @@ TEST(CliOutput, AFailedRunLeavesTheOldFileAsItWas) {
 }
 
 // The data files are inputs under any name: their own, a symbolic link's or
-// a hard link's. Nothing is written and the input keeps its bytes.
+// a hard link's. Nothing is written and the input keeps its bytes. The
+// folder holds copies, so that a tool that fails this cannot harm the
+// build's own files.
 TEST(CliOutput, AnOutputThatIsAnInputIsRefused) {
-  std::string dir = linked_data("same");
   std::string mine = make_temp_dir("same-own");
-  copy_file(data_path("terra.dat"), mine + "/terra.dat");
-  for (const char* name : {"plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})
-    fs::create_symlink(data_path(name), mine + "/" + name);
+  for (const char* name : {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})
+    copy_file(data_path(name), mine + "/" + name);
+  std::string dir = make_temp_dir("same-links");
+  for (const char* name : {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})
+    fs::create_symlink(mine + "/" + name, dir + "/" + name);
   fs::create_hard_link(mine + "/terra.dat", mine + "/font-link.dat");
   write_frame_png(mine + "/frame.png", 3);
   std::string fli_copy = mine + "/copy.fli";
@@ -105,8 +97,8 @@ TEST(CliOutput, AnOutputThatIsAnInputIsRefused) {
     std::string guarded;  // the input that must keep its bytes
   };
   const std::vector<Case> cases = {
-      {{record, "--data", dir, "--passes", "3", "-o", dir + "/orbit.fli"}, data_path("orbit.fli")},
-      {{record, "--data", dir, "--passes", "3", "--gif", dir + "/earth.fli"}, data_path("earth.fli")},
+      {{record, "--data", dir, "--passes", "3", "-o", dir + "/orbit.fli"}, mine + "/orbit.fli"},
+      {{record, "--data", mine, "--passes", "3", "--gif", dir + "/earth.fli"}, mine + "/earth.fli"},
       {{record, "--data", mine, "--passes", "3", "-o", mine + "/font-link.dat"}, mine + "/terra.dat"},
       {{bin_path("fli"), "encode", "-o", mine + "/frame.png", mine + "/frame.png"}, mine + "/frame.png"},
       {{bin_path("fli"), "decode", fli_copy, "--count", "2", "-o", fli_copy}, fli_copy},
@@ -127,7 +119,7 @@ TEST(CliOutput, AnOutputThatIsAnInputIsRefused) {
 // when the name is a symbolic link, replaces the file it points at. A device
 // is written to as it is.
 TEST(CliOutput, AFinishedRunReplacesTheOldFileAsDocumented) {
-  std::string data = linked_data("replace");
+  std::string data = linked_data_folder("replace");
   std::string dir = make_temp_dir("replace-out");
   const std::vector<std::string> run = {bin_path("mode13-record"), "--data", data, "--passes", "4"};
   ProcessResult want = run_process(with(run, {"-o", "-"}), "");
@@ -159,13 +151,13 @@ TEST(CliOutput, AFinishedRunReplacesTheOldFileAsDocumented) {
 // With -o - standard output carries records and nothing else: the demo's
 // own fatal line goes to standard error, byte for byte the same.
 TEST(CliOutput, TheDemosLinesStayOffARecordStream) {
-  std::string no_font = linked_data("stream-nofont", "terra.dat");
+  std::string no_font = linked_data_folder("stream-nofont", "terra.dat");
   ProcessResult font = run_process({bin_path("mode13-record"), "--data", no_font, "-o", "-"}, "");
   EXPECT_EQ(1, font.status);
   EXPECT_EQ("", font.out);
   EXPECT_EQ(0u, font.err.find("Font file not found\n")) << font.err;
 
-  std::string no_earth = linked_data("stream-noearth", "earth.fli");
+  std::string no_earth = linked_data_folder("stream-noearth", "earth.fli");
   ProcessResult earth = run_process(
       {bin_path("mode13-record"), "--data", no_earth, "--passes", "30", "--key", "10:32", "-o", "-"}, "");
   EXPECT_EQ(1, earth.status);
@@ -177,7 +169,7 @@ TEST(CliOutput, TheDemosLinesStayOffARecordStream) {
 
 // A full disk on standard output is a failure of every program.
 TEST(CliOutput, AWriteToAFullStandardOutputExitsOne) {
-  std::string data = linked_data("full");
+  std::string data = linked_data_folder("full");
   const std::vector<std::vector<std::string>> cases = {
       {bin_path("fli"), "info", data_path("orbit.fli")},
       {bin_path("fli"), "decode", data_path("orbit.fli"), "--count", "3", "-o", "-"},

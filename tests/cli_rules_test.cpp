@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kDataFiles[] = {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"};
-
-std::string linked_data(const std::string& tag, const std::string& missing = "") {
-  std::string dir = make_temp_dir(tag);
-  for (const char* name : kDataFiles)
-    if (name != missing) fs::create_symlink(data_path(name), dir + "/" + name);
-  return dir;
-}
-
 ProcessResult record(const std::string& data, std::vector<std::string> args) {
   std::vector<std::string> argv = {bin_path("mode13-record"), "--data", data};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -47,7 +38,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // The keyboard holds 256 bytes and each pass reads one: more waiting at once
 // would be lost, so the run is refused and names the pass.
 TEST(CliRules, KeysTheKeyboardCannotHoldAreRefused) {
-  std::string data = linked_data("keys-over");
+  std::string data = linked_data_folder("keys-over");
   struct Case {
     std::vector<std::string> keys;
     int over_at;  // -1: it fits
@@ -74,7 +65,7 @@ TEST(CliRules, KeysTheKeyboardCannotHoldAreRefused) {
 // Bytes the run ends before reading (scripted past the last pass, after the
 // Escape, or still waiting at the end) are counted on stderr; the run goes on.
 TEST(CliRules, KeysNeverReadAreSaidOnStderr) {
-  std::string data = linked_data("keys-unread");
+  std::string data = linked_data_folder("keys-unread");
   struct Case {
     std::vector<std::string> args;
     int unread, last_pass, records;
@@ -101,7 +92,7 @@ TEST(CliRules, KeysNeverReadAreSaidOnStderr) {
 // A run that would write more than --max-size bytes of records is refused
 // before it starts; one that fits writes exactly that.
 TEST(CliRules, ARunPastTheSizeLimitIsRefusedUnlessAllowed) {
-  std::string data = linked_data("size");
+  std::string data = linked_data_folder("size");
   std::string dir = make_temp_dir("size-out");
   const uint64_t bytes = 40ull * 65024;
   ProcessResult over = record(data, {"--passes", "40", "--max-size", std::to_string(bytes - 1), "-o", dir + "/a.raw"});
@@ -134,7 +125,7 @@ TEST(CliRules, ADataFileThatIsNoFileFailsAsAMissingOne) {
   std::vector<std::string> programs = {"mode13-record"};
   if (fs::exists(bin_path("mode13"))) programs.push_back("mode13");
   for (const Case& c : cases) {
-    std::string dir = linked_data("nofile", c.name);
+    std::string dir = linked_data_folder("nofile", c.name);
     std::string path = dir + "/" + c.name;
     if (c.fifo) {
       ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
@@ -253,7 +244,7 @@ std::string stderr_on_a_terminal(const std::vector<std::string>& argv) {
 
 // On a terminal the long commands show how far they are; elsewhere nothing.
 TEST(CliRules, AProgressLineShowsOnATerminalOnly) {
-  std::string data = linked_data("progress");
+  std::string data = linked_data_folder("progress");
   std::string dir = make_temp_dir("progress-out");
   struct Case {
     std::vector<std::string> argv;
