@@ -3,7 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench
+.PHONY: all deps configure build run test bench install
+PREFIX ?= /usr/local
 
 all: build
 
@@ -18,6 +19,10 @@ build: configure
 
 run: build
 	cd $(BUILD)/data && ../bin/mode13
+
+# The programs, manual pages, data files, desktop entry and icon under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

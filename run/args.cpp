@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #ifndef MODE13_VERSION
 #define MODE13_VERSION "unknown"
@@ -13,13 +15,6 @@
 
 namespace {
 
-// Where an installed program finds its data; a build-tree program has none
-// and plays the current folder's.
-#ifdef MODE13_DEFAULT_DATA_DIR
-const char* const kDefaultDataDir = MODE13_DEFAULT_DATA_DIR;
-#else
-const char* const kDefaultDataDir = nullptr;
-#endif
 
 void print_usage(std::FILE* to, const char* program) {
   std::fprintf(to, "usage: %s [--data DIR]\n", program);
@@ -50,13 +45,13 @@ void print_help(const char* program) {
       "\n"
       "Example:\n"
       "  %s --data build/data\n",
-      kDefaultDataDir != nullptr ? kDefaultDataDir : "the current folder", program);
+      installed_data_dir() != nullptr ? installed_data_dir() : "the current folder", program);
 }
 
 }  // namespace
 
 DemoArgs parse_demo_args(int argc, char** argv, const char* program) {
-  DemoArgs args{kDefaultDataDir};
+  DemoArgs args{installed_data_dir()};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -77,6 +72,24 @@ DemoArgs parse_demo_args(int argc, char** argv, const char* program) {
     }
   }
   return args;
+}
+
+const char* installed_data_dir() {
+#ifdef MODE13_DATA_FROM_BIN
+  static std::string dir;
+  if (dir.empty()) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return nullptr;
+    std::string path(exe, static_cast<size_t>(n));
+    dir = path.substr(0, path.rfind('/')) + "/" + MODE13_DATA_FROM_BIN;
+    char real[PATH_MAX];
+    if (realpath(dir.c_str(), real) != nullptr) dir = real;
+  }
+  return dir.c_str();
+#else
+  return nullptr;
+#endif
 }
 
 bool enter_data_dir(const DemoArgs& args, const char* program) {

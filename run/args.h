@@ -14,6 +14,11 @@ struct DemoArgs {
 // it with a usage line on standard error and status 2.
 DemoArgs parse_demo_args(int argc, char** argv, const char* program);
 
+// The data folder of an installed program: the way from the program's own
+// folder to it that the program was built with, made absolute. Null for a
+// program of the build tree, which plays the current folder's files.
+const char* installed_data_dir();
+
 // Moves into the data folder when one is named; false after a line on
 // standard error naming the folder and the cause.
 bool enter_data_dir(const DemoArgs& args, const char* program);

@@ -7,12 +7,10 @@
 #include <deque>
 
 #include "media/gif.h"
+#include "run/args.h"
 #include "tools/cli.h"
 #include "tools/output_file.h"
 
-#ifndef MODE13_DEFAULT_DATA_DIR
-#define MODE13_DEFAULT_DATA_DIR "."
-#endif
 
 namespace {
 
@@ -33,7 +31,7 @@ const char kHelp[] =
     "The window runs 70 passes a second; here the clock reads P x MS milliseconds\n"
     "through pass P, counting from 0.\n"
     "\n"
-    "  --data DIR          the folder of the six data files (default: " MODE13_DEFAULT_DATA_DIR ")\n"
+    "  --data DIR          the folder of the six data files (default: %s)\n"
     "  --passes N          record N passes, at most 100000000 (default 700)\n"
     "  --key PASS:BYTE     the byte (0-255) enters the keyboard at the start of pass\n"
     "                      PASS; each pass reads one byte; 27 (Escape) ends the run\n"
@@ -55,6 +53,10 @@ const char kHelp[] =
     "  mode13-record --data build/data --passes 300 --key 150:32 --gif demo.gif\n"
     "  mode13-record --data build/data -o - | ffmpeg -f rawvideo -pix_fmt pal8 \\\n"
     "      -s 320x200 -r 70 -i - demo.mp4\n";
+
+// The installed program records its installed data; the build tree's the
+// current folder's.
+const char* default_data_dir() { return installed_data_dir() != nullptr ? installed_data_dir() : "."; }
 
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "mode13-record: %s\n%s", why.c_str(), kUsage);
@@ -87,7 +89,7 @@ void check(const RecordOptions& o) {
 
 RecordOptions parse_record_options(int argc, char** argv) {
   RecordOptions o;
-  o.data_dir = MODE13_DEFAULT_DATA_DIR;
+  o.data_dir = default_data_dir();
   int outputs = 0;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -97,7 +99,7 @@ RecordOptions parse_record_options(int argc, char** argv) {
     };
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
+      std::printf(kHelp, default_data_dir());
       std::exit(finish_stdout("mode13-record", 0));
     } else if (a == "--version") {
       print_version("mode13-record");
