@@ -40,10 +40,15 @@ bench: build
 # UBSan (build-asan/), valgrind on a recorded run, and each fuzz target for a
 # minute; any report fails it.
 SECONDS ?= 600
-.PHONY: fuzz check-hardening
+.PHONY: fuzz check-hardening coverage
 
 fuzz: build
 	bash fuzz/run.sh $(SECONDS)
 
 check-hardening: build
 	JOBS=$(JOBS) bash fuzz/hardening.sh
+
+# Line and branch coverage of run/, anim/, gfx/, screen/ and platform/ by the
+# test suite and by the fuzz corpus (a clang build in build-coverage/).
+coverage: build
+	bash scripts/coverage.sh

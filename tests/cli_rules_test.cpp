@@ -246,6 +246,9 @@ std::string stderr_on_a_terminal(const std::vector<std::string>& argv) {
 TEST(CliRules, AProgressLineShowsOnATerminalOnly) {
   std::string data = linked_data_folder("progress");
   std::string dir = make_temp_dir("progress-out");
+  ProcessResult pngs =
+      run_process({bin_path("fli"), "decode", data_path("earth.fli"), "--count", "3", "--png", dir + "/png"}, "");
+  ASSERT_EQ(0, pngs.status) << pngs.err;
   struct Case {
     std::vector<std::string> argv;
     std::string final_count;
@@ -255,6 +258,9 @@ TEST(CliRules, AProgressLineShowsOnATerminalOnly) {
        "mode13-record: 40 of 40 passes, "},
       {{bin_path("fli"), "decode", data_path("orbit.fli"), "--count", "12", "-o", dir + "/b.raw"},
        "fli decode: 12 of 12 frames, "},
+      {{bin_path("fli"), "encode", "-o", dir + "/c.fli", dir + "/png/000001.png", dir + "/png/000002.png",
+        dir + "/png/000003.png"},
+       "fli encode: 3 of 3 pictures read, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv[0]);

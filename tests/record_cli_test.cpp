@@ -248,4 +248,33 @@ TEST(RecordCli, FliDecodePngFolderHoldsTheSameFramesAsItsRecords) {
   EXPECT_TRUE(raw.out == back.out);
 }
 
+// The README's video recipes: a record stream piped into FFmpeg as rawvideo
+// pal8 at 320 x 200 makes a video of the same pictures (the palette travels
+// with each record), from mode13-record and from fli decode alike.
+TEST(RecordCli, TheReadmesVideoRecipesMakeAVideoOfTheRecords) {
+  std::string ffmpeg = ffmpeg_path();
+  ASSERT_FALSE(ffmpeg.empty());
+  std::string data = data_folder();
+  const std::vector<std::pair<std::string, std::string>> producers = {
+      {bin_path("mode13-record") + " --data '" + data + "' --passes 30 --key 12:32 -o -", "70"},
+      {bin_path("fli") + " decode '" + data + "/earth.fli' --count 6 -o -", "35"},
+  };
+  for (const auto& [producer, rate] : producers) {
+    SCOPED_TRACE(producer);
+    ProcessResult records = run_process({"/bin/sh", "-c", producer}, "");
+    ASSERT_EQ(0, records.status) << records.err;
+    std::string video = data + "/video.mkv";
+    ProcessResult made = run_process(
+        {"/bin/sh", "-c",
+         producer + " | '" + ffmpeg + "' -v error -y -f rawvideo -pix_fmt pal8 -s 320x200 -r " + rate +
+             " -i - -c:v ffv1 -pix_fmt bgr0 '" + video + "'"},
+        "");
+    ASSERT_EQ(0, made.status) << made.err;
+    ProcessResult back =
+        run_process({ffmpeg, "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, "");
+    ASSERT_EQ(0, back.status) << back.err;
+    EXPECT_TRUE(as_rgb(records.out) == back.out) << back.out.size() << " bytes of video";
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tools/fli_tool.h"
 #include "tools/fliwrite.h"
 #include "tools/output_file.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -96,13 +97,17 @@ bool read_indexed_png(const std::string& path, FliImage& image, std::string& fau
 
 int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, const std::string& out_path) {
   std::vector<FliImage> images(pngs.size());
+  Progress progress = progress_start("fli encode", "pictures read", pngs.size());
   for (size_t i = 0; i < pngs.size(); i++) {
     std::string fault;
     if (!read_indexed_png(pngs[i], images[i], fault)) {
+      progress_break(progress);
       std::fprintf(stderr, "fli: %s\n", fault.c_str());
       return 1;
     }
+    progress_update(progress, i + 1);
   }
+  progress_end(progress, pngs.size());
   Bytes file;
   try {
     file = fli_encode(images, speed);
