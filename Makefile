@@ -35,7 +35,8 @@ bench: build
 	bash bench/compare.sh --build $(BUILD)
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
-# seconds (a clang build in build-fuzz/) and prints executions and findings.
+# seconds (a clang build in build-fuzz/), prints executions and findings, and
+# refreshes the minimised corpus in fuzz/corpus/ that short runs start from.
 # `make check-hardening` runs the test suite again under AddressSanitizer and
 # UBSan (build-asan/), valgrind on a recorded run, and each fuzz target for a
 # minute; any report fails it.
@@ -43,7 +44,7 @@ SECONDS ?= 600
 .PHONY: fuzz check-hardening coverage
 
 fuzz: build
-	bash fuzz/run.sh $(SECONDS)
+	FUZZ_REFRESH=1 bash fuzz/run.sh $(SECONDS)
 
 check-hardening: build
 	JOBS=$(JOBS) bash fuzz/hardening.sh

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "media/png.h"
 #include "tests/support.h"
+#include "tests/xvfb.h"
 #include "tools/fliwrite.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +150,35 @@ TEST(CliOutput, AFinishedRunReplacesTheOldFileAsDocumented) {
   ProcessResult folder = run_process(with(run, {"-o", dir}), "");
   EXPECT_EQ(1, folder.status);
   EXPECT_NE(std::string::npos, folder.err.find("is a directory")) << folder.err;
+}
+
+// A run ended from outside (Ctrl-C, kill) takes its temporary file with it
+// and leaves the old file as it was.
+TEST(CliOutput, ARunEndedBySignalLeavesTheOldFileAndNoTemporaryOne) {
+  std::string data = linked_data_folder("signal");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::string dir = make_temp_dir("signal-out");
+    write_file(dir + "/old.raw", std::string("precious bytes\n"));
+    xvfb::Child run = xvfb::spawn(
+        {bin_path("mode13-record"), "--data", data, "--passes", "100000", "--max-size", "100000000000", "-o",
+         dir + "/old.raw"},
+        dir, {});
+    // The run is under way once its temporary file is there.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started && xvfb::running(run); i++) {
+      for (const std::string& name : names_in(dir))
+        if (name.find("partial") != std::string::npos) started = true;
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started);
+    kill(run.pid, sig);
+    std::optional<int> status = xvfb::wait_exit(run, 60);
+    xvfb::stop(run);
+    EXPECT_EQ(128 + sig, status.value_or(-1));
+    EXPECT_EQ("precious bytes\n", read_file(dir + "/old.raw"));
+    EXPECT_EQ((std::vector<std::string>{".stderr", ".stdout", "old.raw"}), names_in(dir));
+  }
 }
 
 // With -o - standard output carries records and nothing else: the demo's
