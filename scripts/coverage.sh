@@ -31,11 +31,18 @@ report() {  # name, profile folder, programs...
   shift 2
   llvm-profdata merge -sparse "$dir"/*.profraw -o "$dir.profdata"
   local objects=()
-  for p in "$@"; do [ -x "$out/bin/$p" ] && objects+=(-object "$out/bin/$p"); done
+  for p in "$@"; do
+    [ -x "$out/bin/$p" ] || continue
+    # The first program is llvm-cov's own argument, the others come with -object.
+    if [ ${#objects[@]} -eq 0 ]; then objects+=("$out/bin/$p"); else objects+=(-object "$out/bin/$p"); fi
+  done
   echo "== $name"
   # shellcheck disable=SC2086
   llvm-cov report "${objects[@]}" -instr-profile="$dir.profdata" $sources |
-    awk 'NR == 1 || /^TOTAL/ || /^(run|anim|gfx|screen|platform)\// { print }'
+    awk 'NR == 1 || /^TOTAL/ || /^(run|anim|gfx|screen|platform)\// { print }
+         /^(run|anim|gfx|screen)\// { lines += $8; missed += $9; branches += $11; bmissed += $12 }
+         END { printf "core (run, anim, gfx, screen): lines %.2f %% of %d, branches %.2f %% of %d\n",
+                      100 * (lines - missed) / lines, lines, 100 * (branches - bmissed) / branches, branches }'
 }
 report "the test suite" "$profiles/suite" mode13_tests mode13-record fli mode13
 report "the fuzz corpus" "$profiles/fuzz" replay_fli replay_cel replay_text
