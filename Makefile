@@ -3,7 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench web
+.PHONY: all deps configure build run test bench web install coverage
+PREFIX ?= /usr/local
 
 all: build
 
@@ -18,6 +19,10 @@ build: configure
 
 run: build
 	cd $(BUILD)/data && ../bin/mode13
+
+# The programs, manual pages, data files, desktop entry and icon under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -34,15 +39,16 @@ bench: build web
 	bash bench/flc_sizes.sh --build $(BUILD)
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
-# seconds (a clang build in build-fuzz/) and prints executions and findings.
+# seconds (a clang build in build-fuzz/), prints executions and findings, and
+# refreshes the minimised corpus in fuzz/corpus/ that short runs start from.
 # `make check-hardening` runs the test suite again under AddressSanitizer and
 # UBSan (build-asan/), valgrind on a recorded run, and each fuzz target for a
 # minute; any report fails it.
 SECONDS ?= 600
-.PHONY: fuzz check-hardening
+.PHONY: fuzz check-hardening coverage
 
 fuzz: build
-	bash fuzz/run.sh $(SECONDS)
+	FUZZ_REFRESH=1 bash fuzz/run.sh $(SECONDS)
 
 check-hardening: build
 	JOBS=$(JOBS) bash fuzz/hardening.sh
@@ -55,3 +61,8 @@ web: build
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DMODE13_WEB_DATA=$(abspath $(BUILD))/data -DMODE13_WEB_OUT=$(abspath $(BUILD))/web
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Line and branch coverage of run/, anim/, gfx/, screen/ and platform/ by the
+# test suite and by the fuzz corpus (a clang build in build-coverage/).
+coverage: build
+	bash scripts/coverage.sh

@@ -7,8 +7,10 @@
 #   fuzz/run.sh [SECONDS] [JOBS]     (defaults: 600 seconds, all targets at once)
 #
 # Needs the data files of the normal build (build/data) for the seeds. The
-# working corpus in build-fuzz/corpus grows from run to run; fuzz/corpus holds
-# the hand-kept cases, the reproducers of past findings among them.
+# working corpus in build-fuzz/corpus grows from run to run. fuzz/corpus/TARGET
+# is the minimised corpus kept in the repository, so that a short run (CI's)
+# starts from what earlier long runs reached; with FUZZ_REFRESH=1 (as `make
+# fuzz` sets) a run that found nothing rewrites it with libFuzzer's -merge=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_for=${1:-600}
@@ -77,4 +79,24 @@ for t in "${present[@]}"; do
     echo "  log: $log"
   fi
 done
+# The kept corpus: the fewest inputs that reach every edge that the old kept
+# corpus, this run's corpus and the seeds reach. Edges alone count (not hit
+# counts), and small inputs are taken first, with a large one kept only for an
+# edge no small one reaches, so that the corpus stays a few hundred KB.
+refresh_corpus() {
+  local t=$1 small="$out/merge/$t/small" merged="$out/merge/$t/merged"
+  rm -rf "$out/merge/$t"
+  mkdir -p "$small" "$merged"
+  find "fuzz/corpus/$t" "$out/corpus/$t" "$out/seeds/$t" -type f -size -4096c -exec cp {} "$small/" \;
+  "$out/bin/fuzz_$t" -merge=1 -use_counters=0 "$merged" "$small" >"$out/logs/$t.merge.log" 2>&1
+  "$out/bin/fuzz_$t" -merge=1 -use_counters=0 "$merged" "fuzz/corpus/$t" "$out/corpus/$t" "$out/seeds/$t" \
+    >>"$out/logs/$t.merge.log" 2>&1
+  rm -rf "fuzz/corpus/$t"
+  cp -r "$merged" "fuzz/corpus/$t"
+  printf '%-6s kept corpus: %s inputs, %s bytes\n' "$t" "$(find "fuzz/corpus/$t" -type f | wc -l)" \
+    "$(cat "fuzz/corpus/$t"/* | wc -c)"
+}
+if [ "${FUZZ_REFRESH:-0}" = 1 ] && [ "$failed" = 0 ]; then
+  for t in "${present[@]}"; do refresh_corpus "$t"; done
+fi
 exit $failed

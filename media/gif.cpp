@@ -12,11 +12,17 @@
 struct GifWriter {
   ByteSink sink;
   int width, height;
-  double shown_ms;      // time covered by the pictures written so far
-  uint32_t shown_cs;    // the same in whole hundredths, as the delays add up
-  std::vector<uint8_t> pending;  // the last picture, written once its delay is known
+  // The last picture taken, written once the next kept picture or the end
+  // says how long it lasts.
+  std::vector<uint8_t> pending;
   uint8_t pending_pal[768];
+  uint64_t pending_cs;  // when it starts, in whole hundredths
   bool has_pending;
+  // The picture before it, encoded but held back, so that a last picture too
+  // short to keep can hand its time to this one.
+  Bytes held;
+  uint32_t held_delay;
+  bool written_any;
 };
 
 namespace {
@@ -79,7 +85,12 @@ void lzw(Bytes& out, const uint8_t* px, size_t n) {
   out.push_back(0);
 }
 
-bool flush_pending(GifWriter* g, uint32_t delay_cs) {
+// One image: its graphic control block (the delay comes first after the
+// four bytes of its introducer, where held pictures have it patched), the
+// image descriptor, its 256-entry colour table and the LZW data.
+constexpr size_t kDelayAt = 4;
+
+Bytes encode_picture(const GifWriter* g, uint32_t delay_cs) {
   Bytes out;
   // Graphic control: no disposal needed, every image covers the screen.
   const uint8_t gce[] = {0x21, 0xF9, 4, 0};
@@ -95,19 +106,54 @@ bool flush_pending(GifWriter* g, uint32_t delay_cs) {
   bw_u8(out, 0x87);  // local colour table of 256 entries
   for (int i = 0; i < 768; i++) bw_u8(out, vga_widen(g->pending_pal[i]));
   lzw(out, g->pending.data(), g->pending.size());
-  return sink_write(g->sink, out.data(), out.size());
+  return out;
 }
 
-// The previous picture lasts until now: its delay is the whole hundredths
-// reached by now minus those already handed out.
-bool flush_due(GifWriter* g) {
-  uint32_t cs = static_cast<uint32_t>(std::floor(g->shown_ms / 10.0));
-  uint32_t delay = cs - g->shown_cs;
-  g->shown_cs = cs;
-  return flush_pending(g, delay);
+void set_held_delay(GifWriter* g, uint32_t delay_cs) {
+  g->held_delay = delay_cs > kGifMaxDelayCs ? kGifMaxDelayCs : delay_cs;
+  g->held[kDelayAt] = static_cast<uint8_t>(g->held_delay & 0xFF);
+  g->held[kDelayAt + 1] = static_cast<uint8_t>(g->held_delay >> 8);
 }
+
+bool write_held(GifWriter* g) {
+  if (g->held.empty()) return true;
+  bool ok = sink_write(g->sink, g->held.data(), g->held.size());
+  g->held.clear();
+  g->written_any = true;
+  return ok;
+}
+
+// The pending picture lasts delay_cs: the held one goes out, and this one is
+// encoded and held in its place.
+bool finish_pending(GifWriter* g, uint64_t delay_cs) {
+  if (!write_held(g)) return false;
+  g->held = encode_picture(g, 0);
+  set_held_delay(g, static_cast<uint32_t>(delay_cs > kGifMaxDelayCs ? kGifMaxDelayCs : delay_cs));
+  g->has_pending = false;
+  return true;
+}
+
+uint64_t hundredths(double ms) { return ms <= 0 ? 0 : static_cast<uint64_t>(std::floor(ms / 10.0)); }
 
 }  // namespace
+
+bool gif_timing_fits(uint64_t pictures, double ms_per_picture, std::string& why) {
+  if (pictures == 0) {
+    why = "a GIF needs at least one picture";
+    return false;
+  }
+  if (!(ms_per_picture > 0)) {
+    why = "pictures that last no time cannot play as a GIF";
+    return false;
+  }
+  // A kept picture lasts its own time, rounded to hundredths, plus at most the
+  // hundredth of a last picture too short to keep.
+  if (ms_per_picture / 10.0 + 2 > kGifMaxDelayCs) {
+    why = "a picture longer than " + std::to_string(kGifMaxPictureMs) + " ms overflows a GIF's delay field";
+    return false;
+  }
+  return true;
+}
 
 GifWriter* gif_open(const ByteSink& sink, int width, int height) {
   Bytes head = {'G', 'I', 'F', '8', '9', 'a'};
@@ -120,20 +166,41 @@ GifWriter* gif_open(const ByteSink& sink, int width, int height) {
                           '2', '.', '0', 3, 1, 0, 0, 0};
   head.insert(head.end(), loop, loop + sizeof loop);
   if (!sink_write(sink, head.data(), head.size())) return nullptr;
-  return new GifWriter{sink, width, height, 0, 0, {}, {}, false};
+  return new GifWriter{sink, width, height, {}, {}, 0, false, {}, 0, false};
 }
 
-bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* dac, double ms) {
-  if (g->has_pending && !flush_due(g)) return false;
+// Browsers and FFmpeg show a delay under two hundredths as a tenth of a
+// second, so a picture that would start less than two hundredths after the
+// one before is left out; the one before stays up until the next picture
+// that is kept, and the delays still add up to the recording's time.
+bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* dac, double at_ms) {
+  uint64_t cs = hundredths(at_ms);
+  if (g->has_pending) {
+    if (cs < g->pending_cs + kGifMinDelayCs) return true;
+    if (!finish_pending(g, cs - g->pending_cs)) return false;
+  }
   g->pending.assign(pixels, pixels + static_cast<size_t>(g->width) * static_cast<size_t>(g->height));
   std::memcpy(g->pending_pal, dac, 768);
+  g->pending_cs = cs;
   g->has_pending = true;
-  g->shown_ms += ms;
   return true;
 }
 
-bool gif_close(GifWriter* g) {
-  bool ok = !g->has_pending || flush_due(g);
+bool gif_close(GifWriter* g, double end_ms) {
+  bool ok = true;
+  if (g->has_pending) {
+    uint64_t end = hundredths(end_ms);
+    uint64_t delay = end > g->pending_cs ? end - g->pending_cs : 0;
+    if (delay < kGifMinDelayCs && !g->held.empty()) {
+      set_held_delay(g, static_cast<uint32_t>(g->held_delay + delay));  // the last picture is left out
+    } else {
+      // A lone picture shorter than two hundredths is given the shortest
+      // delay that plays as written.
+      ok = finish_pending(g, delay < kGifMinDelayCs ? kGifMinDelayCs : delay);
+    }
+  }
+  ok = ok && write_held(g);
+  ok = ok && g->written_any;  // an empty GIF is no recording
   const uint8_t trailer = 0x3B;
   ok = ok && sink_write(g->sink, &trailer, 1);
   delete g;

@@ -1,20 +1,37 @@
 // Animated GIF recordings: every picture with its own 256-entry colour table,
-// LZW-coded at 8 bits per pixel, looping for ever, each picture shown for its
-// share of the recording's time in whole hundredths of a second.
+// LZW-coded at 8 bits per pixel, looping for ever, each picture shown from
+// its own time to the next kept picture's, in whole hundredths of a second.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "media/sink.h"
 
 struct GifWriter;
 
+// Every delay written is at least kGifMinDelayCs hundredths (a shorter one
+// plays as a tenth of a second in browsers and FFmpeg) and at most the
+// 16-bit field's kGifMaxDelayCs.
+constexpr uint32_t kGifMinDelayCs = 2;
+constexpr uint32_t kGifMaxDelayCs = 65535;
+constexpr uint32_t kGifMaxPictureMs = (kGifMaxDelayCs - 2) * 10;
+
+// Whether pictures lasting ms_per_picture each can make a GIF that plays
+// at their pace: false, with the reason in why, for no pictures, pictures
+// lasting no time, or a picture past kGifMaxPictureMs.
+bool gif_timing_fits(uint64_t pictures, double ms_per_picture, std::string& why);
+
 // Starts a GIF of width x height pictures on the sink; null when the header
 // could not be written.
 GifWriter* gif_open(const ByteSink& sink, int width, int height);
-// Adds one picture (palette indices and the DAC of that moment) shown for ms
-// milliseconds. It is written once the next picture or the end says how long
-// it lasts. False when the sink failed.
-bool gif_add(GifWriter* gif, const uint8_t* pixels, const uint8_t* dac, double ms);
-// Writes the last picture and the trailer and frees the writer, whatever
-// happens; false when the sink failed.
-bool gif_close(GifWriter* gif);
+// Adds one picture (palette indices and the DAC of that moment) shown from
+// at_ms, milliseconds since the recording began (never less than the last
+// picture's). A picture starting less than kGifMinDelayCs hundredths after
+// the last one kept is left out, so every delay plays as written and they
+// add up to the recording's time. False when the sink failed.
+bool gif_add(GifWriter* gif, const uint8_t* pixels, const uint8_t* dac, double at_ms);
+// Ends the recording at end_ms: writes the last pictures and the trailer and
+// frees the writer, whatever happens. A last picture shorter than
+// kGifMinDelayCs gives its time to the one before; a lone picture that short
+// lasts kGifMinDelayCs. False when the sink failed or no picture was added.
+bool gif_close(GifWriter* gif, double end_ms);

@@ -3,7 +3,10 @@
 #include "platform/vga.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,15 @@ int key_head = 0;
 int key_count = 0;
 
 void load_default_palette() { vga_default_palette(vga.dac); }
+
+// Where the fatal lines go, and the last open that failed, for the tools.
+bool fatal_to_stderr = false;
+OpenFailure last_failure{};
+
+void note_failure(const char* name, const char* cause) {
+  std::snprintf(last_failure.name, sizeof last_failure.name, "%s", name);
+  std::snprintf(last_failure.cause, sizeof last_failure.cause, "%s", cause);
+}
 
 }  // namespace
 
@@ -129,10 +141,29 @@ void* platform_alloc(size_t n) { return host_alloc(n); }
 
 void platform_free(void* block) { std::free(block); }
 
+// A data file is a regular file or nothing: a directory, a FIFO or a device
+// under a data file's name fails as a missing file does. The open does not
+// wait for a FIFO's writer (O_NONBLOCK), and the flag is taken off again once
+// the file is known to be regular.
 int platform_file_open(const char* name) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    note_failure(name, std::strerror(errno));
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    note_failure(name, S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
+
+const OpenFailure& vga_last_open_failure() { return last_failure; }
+
+void vga_fatal_to_stderr(bool on) { fatal_to_stderr = on; }
 
 size_t platform_file_read(int handle, void* buffer, size_t n) {
   size_t done = 0;
@@ -157,15 +188,12 @@ void platform_file_close(int handle) {
   if (handle >= 0) ::close(handle);
 }
 
-void platform_fatal(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-  std::exit(1);
-}
+void platform_fatal(const char* text) { platform_fatal2(text, ""); }
 
 void platform_fatal2(const char* first, const char* second) {
-  std::fputs(first, stdout);
-  std::fputs(second, stdout);
-  std::fflush(stdout);
+  std::FILE* out = fatal_to_stderr ? stderr : stdout;
+  std::fputs(first, out);
+  std::fputs(second, out);
+  std::fflush(out);
   std::exit(1);
 }

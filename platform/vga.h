@@ -50,3 +50,16 @@ ClockTime host_clock();
 // The host decides whether an allocation may succeed (the headless host can
 // make chosen allocations fail, so that the memory message can be tested).
 void* host_alloc(size_t n);
+
+// The last data file that could not be opened and why ("No such file or
+// directory", "is a directory", "not a regular file"); empty names before
+// any failure. The demo's own line names no cause; a tool may add this one.
+struct OpenFailure {
+  char name[256];
+  char cause[64];
+};
+const OpenFailure& vga_last_open_failure();
+
+// Sends platform_fatal's lines to standard error instead of standard output,
+// byte for byte the same, for a tool whose standard output carries pictures.
+void vga_fatal_to_stderr(bool on);

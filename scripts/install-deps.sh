@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config          # compiler and build
   libsdl2-dev                                # the window host
+  libx11-dev                                 # the window host: a window destroyed from outside
   libgtest-dev libgmock-dev                  # unit tests
   libbenchmark-dev                           # benchmarks
   libpng-dev libstb-dev                      # PNG in and out, the earth map decoder

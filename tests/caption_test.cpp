@@ -168,10 +168,10 @@ TEST(CaptionStartup, AMissingFontEndsTheRunBeforeAnythingElse) {
       ProcessResult r = run_process(argv, dir);
       EXPECT_EQ("Font file not found\n", r.out);
       EXPECT_EQ(1, r.status);
-      EXPECT_EQ("", r.err);
+      // The demo's line names no cause; the recorder adds the file's.
+      EXPECT_EQ(program == "mode13" ? "" : "mode13-record: terra.dat: No such file or directory\n", r.err);
       // No pass ran, so nothing was recorded.
-      std::string raw = dir + "/out.raw";
-      EXPECT_TRUE(!std::filesystem::exists(raw) || std::filesystem::file_size(raw) == 0);
+      EXPECT_FALSE(std::filesystem::exists(dir + "/out.raw"));
     }
   }
 }

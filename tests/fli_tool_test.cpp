@@ -163,12 +163,16 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   write_other_png(dir + "/rgb.png", 320, 200, PNG_COLOR_TYPE_RGB);
   write_other_png(dir + "/small.png", 100, 50, PNG_COLOR_TYPE_PALETTE);
   write_file(dir + "/text.png", std::string("not a picture\n"));
+  // A PNG signature and header chunk, then nonsense: libpng's own error.
+  std::string good = read_file(dir + "/good.png");
+  write_file(dir + "/damaged.png", good.substr(0, 33) + std::string(200, '\x5a'));
   struct Case {
     const char* file;
     const char* says;
   };
-  const Case cases[] = {{"rgb.png", "indexed"}, {"small.png", "320 x 200"}, {"text.png", "PNG"},
-                        {"missing.png", "No such file"}};
+  const Case cases[] = {{"rgb.png", "indexed"},        {"small.png", "320 x 200"},
+                        {"text.png", "PNG"},            {"missing.png", "No such file"},
+                        {"damaged.png", "damaged PNG"}};
   for (const Case& c : cases) {
     std::string bad = dir + "/" + c.file;
     ProcessResult r = fli({"encode", "-o", dir + "/out.fli", dir + "/good.png", bad});
@@ -233,6 +237,28 @@ TEST(FliTool, UnusableFilesExitOneWithOneLineNamingThem) {
       EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
     }
   }
+}
+
+// The refusal of a true-colour PNG says how to make an indexed one, and
+// the way it gives works.
+TEST(FliTool, ARefusedTrueColourPngComesWithAWayToMakeOne) {
+  std::string dir = make_temp_dir("fli-rgb");
+  write_other_png(dir + "/rgb.png", 320, 200, PNG_COLOR_TYPE_RGB);
+  ProcessResult r = fli({"encode", "-o", dir + "/out.fli", dir + "/rgb.png"});
+  ASSERT_EQ(1, r.status);
+  size_t at = r.err.find("make one with ");
+  ASSERT_NE(std::string::npos, at) << r.err;
+  std::string command = r.err.substr(at + 14, r.err.size() - at - 15);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"IN.png", dir + "/rgb.png"},
+                                 std::pair<std::string, std::string>{"OUT.png", dir + "/indexed.png"}}) {
+    size_t k = command.find(from);
+    ASSERT_NE(std::string::npos, k) << command;
+    command.replace(k, from.size(), to);
+  }
+  ProcessResult made = run_process({"/bin/sh", "-c", command}, dir);
+  ASSERT_EQ(0, made.status) << command << "\n" << made.err;
+  ProcessResult enc = fli({"encode", "-o", dir + "/out.fli", dir + "/indexed.png"});
+  EXPECT_EQ(0, enc.status) << enc.err;
 }
 
 }  // namespace

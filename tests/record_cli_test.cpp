@@ -3,7 +3,9 @@
 // records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,18 @@ TEST(RecordCli, UsageErrorsExitTwoWithAUsageLine) {
       {"-o", "-", "--png", "dir"},
       {"--gif"},
       {"--loud", "-o", "-"},
+      {"-o", ""},
+      {"--png", ""},
+      {"--gif", ""},
+      {"--ms-per-pass", "0x10", "-o", "-"},
+      {"--ms-per-pass", " 5", "-o", "-"},
+      {"--ms-per-pass", "1e9", "-o", "-"},
+      {"--ms-per-pass", "5.", "-o", "-"},
+      {"--ms-per-pass", ".5", "-o", "-"},
+      {"--ms-per-pass", "+5", "-o", "-"},
+      {"--passes", "0x10", "-o", "-"},
+      {"--passes", "100000001", "-o", "-"},
+      {"--ms-per-pass", "1000000000.5", "-o", "-"},
   };
   for (const auto& args : cases) {
     std::vector<std::string> argv = {bin_path("mode13-record")};
@@ -85,23 +99,118 @@ TEST(RecordCli, UsageErrorsExitTwoWithAUsageLine) {
   }
 }
 
-TEST(RecordCli, GifShowsThePicturesOfTheRawRecords) {
+// A limit that refuses a number is named in the message.
+TEST(RecordCli, ANumberPastItsLimitIsRefusedNamingTheLimit) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* limit;
+  };
+  const Case cases[] = {{{"--passes", "100000001"}, "100000000"},
+                        {{"--ms-per-pass", "1000000001"}, "1000000000"},
+                        {{"--key", "4294967296:32"}, "4294967295"},
+                        {{"--key", "5:256"}, "255"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {bin_path("mode13-record")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"-o", "-"});
+    ProcessResult r = run_process(argv, "");
+    EXPECT_EQ(2, r.status) << c.args[0];
+    EXPECT_NE(std::string::npos, r.err.find(c.limit)) << r.err;
+  }
+  // The same syntax for every option: a fraction where one is taken.
+  std::string data = data_folder();
+  ProcessResult ok = run_process(record(data, {"--ms-per-pass", "14.5", "-o", "-"}), "");
+  EXPECT_EQ(0, ok.status) << ok.err;
+}
+
+// Each GIF picture's start and length in hundredths, as FFmpeg reads them.
+std::vector<std::pair<long, long>> gif_timing(const std::string& gif) {
+  std::string ffprobe = find_program("ffprobe");
+  ProcessResult r = run_process({ffprobe, "-v", "error", "-select_streams", "v", "-show_entries",
+                                 "packet=pts,duration", "-of", "csv=p=0", gif},
+                                "");
+  EXPECT_EQ(0, r.status) << r.err;
+  std::vector<std::pair<long, long>> out;
+  std::istringstream lines(r.out);
+  long pts = 0, duration = 0;
+  char comma = 0;
+  while (lines >> pts >> comma >> duration) out.emplace_back(pts, duration);
+  return out;
+}
+
+// Browsers and FFmpeg play a delay under two hundredths as a tenth of a
+// second. The GIF keeps a pass only where that never happens, and then shows
+// each kept pass from its own time: the first pass whose clock reaches the
+// picture's start. The delays add up to the run's time.
+TEST(RecordCli, GifPlaysAtTheRunsPaceWithEveryDelayTwoHundredthsOrMore) {
   std::string ffmpeg = ffmpeg_path();
   ASSERT_FALSE(ffmpeg.empty());
   std::string data = data_folder();
-  ProcessResult raw = run_process(record(data, {"-o", "-"}), "");
-  ASSERT_EQ(0, raw.status) << raw.err;
-  ASSERT_EQ(30u * 65024, raw.out.size());
-  ProcessResult gif = run_process(record(data, {"--gif", data + "/out.gif"}), "");
-  ASSERT_EQ(0, gif.status) << gif.err;
-  ProcessResult back = run_process({ffmpeg, "-v", "error", "-i", data + "/out.gif", "-fps_mode", "passthrough",
-                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                                   "");
-  ASSERT_EQ(0, back.status) << back.err;
-  std::string want = as_rgb(raw.out);
-  ASSERT_EQ(want.size(), back.out.size());
-  for (size_t k = 0; k < 30; k++)
-    EXPECT_TRUE(want.compare(k * 192000, 192000, back.out, k * 192000, 192000) == 0) << "picture " << k + 1;
+  struct Case {
+    const char* ms;
+    double value;
+    int passes;
+  };
+  const Case cases[] = {{"14.285714285714286", 1000.0 / 70.0, 30}, {"5", 5, 23}, {"37.5", 37.5, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ms);
+    std::vector<std::string> run = {bin_path("mode13-record"), "--data", data, "--passes", std::to_string(c.passes),
+                                    "--key", "12:32", "--ms-per-pass", c.ms};
+    std::vector<std::string> raw_argv = run, gif_argv = run;
+    raw_argv.insert(raw_argv.end(), {"-o", "-"});
+    gif_argv.insert(gif_argv.end(), {"--gif", data + "/out.gif"});
+    ProcessResult raw = run_process(raw_argv, "");
+    ASSERT_EQ(0, raw.status) << raw.err;
+    ProcessResult gif = run_process(gif_argv, "");
+    ASSERT_EQ(0, gif.status) << gif.err;
+    std::vector<std::pair<long, long>> timing = gif_timing(data + "/out.gif");
+    ASSERT_FALSE(timing.empty());
+    long sum = 0;
+    for (auto [pts, duration] : timing) {
+      EXPECT_EQ(sum, pts);
+      EXPECT_GE(duration, 2) << "at " << pts;
+      sum += duration;
+    }
+    EXPECT_EQ(static_cast<long>(std::floor(c.passes * c.value / 10.0)), sum);
+    ProcessResult back = run_process({ffmpeg, "-v", "error", "-i", data + "/out.gif", "-fps_mode", "passthrough",
+                                      "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                     "");
+    ASSERT_EQ(0, back.status) << back.err;
+    std::vector<std::string> records = split_records(raw.out);
+    ASSERT_EQ(timing.size() * 192000, back.out.size());
+    for (size_t k = 0; k < timing.size(); k++) {
+      int pass = 0;
+      while (pass < c.passes && std::floor(pass * c.value / 10.0) < timing[k].first) pass++;
+      ASSERT_LT(pass, c.passes);
+      EXPECT_TRUE(as_rgb(records[pass]).compare(0, 192000, back.out, k * 192000, 192000) == 0)
+          << "picture " << k + 1 << " should be pass " << pass;
+    }
+  }
+}
+
+TEST(RecordCli, GifsThatCannotPlayAsRecordedAreRefused) {
+  std::string data = data_folder();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--passes", "0"}, {"--ms-per-pass", "0"}, {"--ms-per-pass", "655331"}, {"--ms-per-pass", "1000000000"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::vector<std::string> argv = {bin_path("mode13-record"), "--data", data};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--gif", data + "/g.gif"});
+    ProcessResult r = run_process(argv, "");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("--gif: ")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(data + "/g.gif"));
+  }
+  // The longest picture the delay field holds still plays as asked.
+  ProcessResult r = run_process({bin_path("mode13-record"), "--data", data, "--passes", "2", "--ms-per-pass",
+                                 "655330", "--gif", data + "/g.gif"},
+                                "");
+  ASSERT_EQ(0, r.status) << r.err;
+  std::vector<std::pair<long, long>> timing = gif_timing(data + "/g.gif");
+  ASSERT_EQ(2u, timing.size());
+  EXPECT_EQ(65533, timing[0].second);
+  EXPECT_EQ(65533, timing[1].second);
 }
 
 // The folder is made when it does not exist yet, as `fli decode` does.
@@ -137,6 +246,35 @@ TEST(RecordCli, FliDecodePngFolderHoldsTheSameFramesAsItsRecords) {
   ASSERT_EQ(0, back.status) << back.err;
   ASSERT_EQ(6u * 65024, raw.out.size());
   EXPECT_TRUE(raw.out == back.out);
+}
+
+// The README's video recipes: a record stream piped into FFmpeg as rawvideo
+// pal8 at 320 x 200 makes a video of the same pictures (the palette travels
+// with each record), from mode13-record and from fli decode alike.
+TEST(RecordCli, TheReadmesVideoRecipesMakeAVideoOfTheRecords) {
+  std::string ffmpeg = ffmpeg_path();
+  ASSERT_FALSE(ffmpeg.empty());
+  std::string data = data_folder();
+  const std::vector<std::pair<std::string, std::string>> producers = {
+      {bin_path("mode13-record") + " --data '" + data + "' --passes 30 --key 12:32 -o -", "70"},
+      {bin_path("fli") + " decode '" + data + "/earth.fli' --count 6 -o -", "35"},
+  };
+  for (const auto& [producer, rate] : producers) {
+    SCOPED_TRACE(producer);
+    ProcessResult records = run_process({"/bin/sh", "-c", producer}, "");
+    ASSERT_EQ(0, records.status) << records.err;
+    std::string video = data + "/video.mkv";
+    ProcessResult made = run_process(
+        {"/bin/sh", "-c",
+         producer + " | '" + ffmpeg + "' -v error -y -f rawvideo -pix_fmt pal8 -s 320x200 -r " + rate +
+             " -i - -c:v ffv1 -pix_fmt bgr0 '" + video + "'"},
+        "");
+    ASSERT_EQ(0, made.status) << made.err;
+    ProcessResult back =
+        run_process({ffmpeg, "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, "");
+    ASSERT_EQ(0, back.status) << back.err;
+    EXPECT_TRUE(as_rgb(records.out) == back.out) << back.out.size() << " bytes of video";
+  }
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ std::string bin_path(const std::string& program) { return std::string(MODE13_BIN
 
 std::string data_path(const std::string& file) { return std::string(MODE13_DATA_DIR) + "/" + file; }
 
+std::string linked_data_folder(const std::string& tag, const std::string& missing) {
+  std::string dir = make_temp_dir(tag);
+  for (const char* name : {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})
+    if (name != missing) std::filesystem::create_symlink(data_path(name), dir + "/" + name);
+  return dir;
+}
+
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::string& input, const std::vector<std::string>& env) {
   // A child that stops reading its input must not take the test down.

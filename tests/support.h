@@ -16,6 +16,10 @@ void copy_file(const std::string& from, const std::string& to);
 std::string bin_path(const std::string& program);
 std::string data_path(const std::string& file);
 
+// A new folder whose six data files are symbolic links to the build's, but
+// for the one named, which is left out.
+std::string linked_data_folder(const std::string& tag, const std::string& missing = "");
+
 struct ProcessResult {
   int status;       // exit status, or 128 + signal number
   std::string out;  // standard output

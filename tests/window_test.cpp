@@ -161,6 +161,18 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWithSuccess) {
   EXPECT_EQ("", out());
 }
 
+// The window destroyed from outside (xdotool windowclose), not asked to
+// close: the run ends as a closed window does, without X's error report.
+TEST_F(WindowTest, AWindowDestroyedFromOutsideEndsTheRunAsAClosedOne) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(clock_until([](const Playing& p) { return p.valid; }).valid);
+  ProcessResult closed = xvfb::x_tool(server, "xdotool", {"windowclose", window});
+  EXPECT_EQ(0, closed.status) << closed.err;
+  EXPECT_EQ(0, wait_exit());
+  EXPECT_EQ("", out());
+  EXPECT_EQ("", err());
+}
+
 TEST_F(WindowTest, AnInvalidPassRateIsReportedOnceAndTheRunGoesOn) {
   ASSERT_NO_FATAL_FAILURE(start({"MODE13_PASS_RATE=fast"}));
   Playing p = clock_until([](const Playing& q) { return q.valid && q.frame >= 5; });

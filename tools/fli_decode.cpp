@@ -1,7 +1,6 @@
-// fli decode: an FLI goes through the player's own code on the headless
-// host, so that what is written is exactly what the demo shows, frame by
-// frame; an FLC through the FLIC reader, with the same chunk decoders, at
-// the file's own size.
+// fli decode: an FLI through the player's own code on the headless host, so
+// that what is written is exactly what the demo shows, frame by frame; an
+// FLC through the FLIC reader at the file's own size and 8-bit palette.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,43 +17,82 @@
 #include "platform/vga.h"
 #include "screen/display.h"
 #include "tools/fli_tool.h"
+#include "tools/output_file.h"
+#include "tools/progress.h"
 
 namespace {
 
+// One decoded picture: its index bytes, its size and its palette, 6-bit
+// (the DAC's, for FLI) or 8-bit (an FLC file's).
+struct Frame {
+  const uint8_t* pixels;
+  int width, height;
+  const uint8_t* palette;
+  bool palette_8bit;
+};
+
+// Writes frame n (from 1) of the decode to the stream or as DIR/n.png, each
+// PNG renamed into place when whole; false after the message.
+bool write_frame(OutputFile& raw, const std::string& png_dir, const std::string& input, uint32_t n,
+                 const Frame& f) {
+  const size_t count = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  std::string fault;
+  if (raw.file != nullptr) {
+    bool ok = f.palette_8bit ? write_record_rgb8(file_sink(raw.file), f.pixels, count, f.palette)
+                             : write_record(file_sink(raw.file), f.pixels, count, f.palette);
+    if (ok) return true;
+    fault = raw.name + ": write failed";
+  } else {
+    OutputFile png;
+    if (output_open(png, png_name(png_dir, n), {input}, fault)) {
+      bool ok = f.palette_8bit ? write_png_rgb8(file_sink(png.file), f.pixels, f.width, f.height, f.palette)
+                               : write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette);
+      if (ok) {
+        if (output_commit(png, fault)) return true;
+      } else {
+        output_abandon(png);
+        fault = png.name + ": write failed";
+      }
+    }
+  }
+  std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  return false;
+}
+
+// The outputs of one decode and its progress line.
+struct DecodeOut {
+  OutputFile& raw;
+  const std::string& png_dir;
+  const std::string& input;
+  Progress progress;
+};
+
 // The FLC frames in play order, at the file's size and with its 8-bit
-// palette.
-int decode_flc(const std::string& path, const std::vector<uint8_t>& bytes, uint32_t count, std::FILE* raw,
-               const std::string& out_name, const std::string& png_dir) {
+// palette; 0, or 1 after the message.
+int decode_flc(const std::vector<uint8_t>& bytes, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
   FlicFile file;
   std::string fault;
   if (!flic_open(bytes.data(), bytes.size(), file, fault)) {
-    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());
+    std::fprintf(stderr, "fli: %s: %s\n", out.input.c_str(), fault.c_str());
     return 1;
   }
-  if (count == 0) count = file.frames + 1u;
   std::vector<uint8_t> pixels(static_cast<size_t>(file.width) * file.height);
   uint8_t palette[768];
   DecodeTarget target = flic_target(file, pixels.data(), palette);
   FlicPlay play;
   flic_restart(file, play, target);
   for (uint32_t n = 1; n <= count; n++) {
-    flic_next(file, play, target);  // a frame it cannot read shows the last picture again, as the player does
-    std::string error;
-    bool ok = raw != nullptr ? write_record_rgb8(file_sink(raw), pixels.data(), pixels.size(), palette)
-                             : write_png_file_rgb8(png_name(png_dir, n), pixels.data(), file.width, file.height,
-                                                   palette, error);
-    if (!ok) {
-      std::fprintf(stderr, "fli: %s\n", raw != nullptr ? (out_name + ": write failed").c_str() : error.c_str());
-      return 1;
-    }
+    // A frame it cannot read shows the last picture again, as the player does.
+    if (!flic_next(file, play, target)) unreadable++;
+    const Frame frame{pixels.data(), static_cast<int>(file.width), static_cast<int>(file.height), palette, true};
+    if (!write_frame(out.raw, out.png_dir, out.input, n, frame)) return 1;
+    progress_update(out.progress, n);
   }
   return 0;
 }
 
-// The FLI frames as the demo's player shows them.
-int decode_fli(const std::string& path, uint32_t count, std::FILE* raw, const std::string& out_name,
-               const std::string& png_dir, uint16_t frames) {
-  if (count == 0) count = frames + 1u;
+// The FLI frames as the demo's player shows them; 0, or 1 after the message.
+int decode_fli(uint32_t count, DecodeOut& out, uint32_t& unreadable) {
   headless_reset(10);
   display_open();
   // Each call comes one millisecond after the frame delay has passed, so
@@ -62,16 +100,13 @@ int decode_fli(const std::string& path, uint32_t count, std::FILE* raw, const st
   uint64_t clock = 0;
   for (uint32_t n = 1; n <= count; n++) {
     headless_set_clock_ms(clock);
-    fli_step(path.c_str(), canvas, back_buffer);
+    fli_step(out.input.c_str(), canvas, back_buffer);
+    if (fli_player().rewind_due) unreadable++;
     clock += fli_player().frame_delay_ms + 1u;
-    std::string error;
-    bool ok = raw != nullptr ? write_record(file_sink(raw), canvas, kScreenBytes, vga_state().dac)
-                             : write_png_file(png_name(png_dir, n), canvas, kScreenWidth, kScreenHeight,
-                                              vga_state().dac, error);
-    if (!ok) {
-      std::fprintf(stderr, "fli: %s\n", raw != nullptr ? (out_name + ": write failed").c_str() : error.c_str());
+    if (!write_frame(out.raw, out.png_dir, out.input, n,
+                     {canvas, kScreenWidth, kScreenHeight, vga_state().dac, false}))
       return 1;
-    }
+    progress_update(out.progress, n);
   }
   fli_reset();
   display_close();
@@ -79,6 +114,15 @@ int decode_fli(const std::string& path, uint32_t count, std::FILE* raw, const st
 }
 
 }  // namespace
+
+int fli_decode_damage_status(const std::string& path, uint32_t unreadable, uint32_t decoded) {
+  if (unreadable == 0) return 0;
+  std::fprintf(stderr,
+               "fli: %s: damaged: %u of the %u frames decoded could not be read whole (the file ends "
+               "early or a frame runs past its end); written as the demo plays them, `fli info` lists the faults\n",
+               path.c_str(), unreadable, decoded);
+  return 0;
+}
 
 int fli_decode_command(const std::string& path, uint32_t count, const std::string& out_path,
                        const std::string& png_dir) {
@@ -95,19 +139,22 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
                  path.c_str());
     return 1;
   }
-  const bool flc = fli_parse_header(bytes.data(), bytes.size()).magic == kFlcMagic;
+  const FliHeader header = fli_parse_header(bytes.data(), bytes.size());
+  const bool flc = header.magic == kFlcMagic;
   if (!flc && path.size() > static_cast<size_t>(kFliNameMax)) {
     std::fprintf(stderr, "fli: %s: name longer than the player holds\n", path.c_str());
     return 1;
   }
+  if (count == 0) count = header.frames + 1u;
 
-  std::FILE* raw = nullptr;
+  OutputFile raw;
   if (!out_path.empty()) {
-    raw = out_path == "-" ? stdout : std::fopen(out_path.c_str(), "wb");
-    if (raw == nullptr) {
-      std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), std::strerror(errno));
+    if (!output_open(raw, out_path, {path}, fault)) {
+      std::fprintf(stderr, "fli: %s\n", fault.c_str());
       return 1;
     }
+    // Pictures on standard output: the player's line must not join them.
+    if (raw.file == stdout) vga_fatal_to_stderr(true);
   } else {
     std::error_code ec;
     std::filesystem::create_directories(png_dir, ec);
@@ -116,12 +163,19 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
       return 1;
     }
   }
-  const std::string out_name = out_path == "-" ? "standard output" : out_path;
-  int status = flc ? decode_flc(path, bytes, count, raw, out_name, png_dir) : decode_fli(path, count, raw, out_name, png_dir, fli_parse_header(bytes.data(), bytes.size()).frames);
-  if (status == 0 && raw != nullptr && (std::fflush(raw) != 0 || (raw != stdout && std::fclose(raw) != 0))) {
-    std::fprintf(stderr, "fli: %s: write failed\n", out_name.c_str());
+
+  DecodeOut out{raw, png_dir, path, progress_start("fli decode", "frames", count)};
+  uint32_t unreadable = 0;
+  int status = flc ? decode_flc(bytes, count, out, unreadable) : decode_fli(count, out, unreadable);
+  if (status != 0) {
+    progress_break(out.progress);
+    output_abandon(raw);
+    return status;
+  }
+  progress_end(out.progress, count);
+  if (!output_commit(raw, fault)) {
+    std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
-  return status;
+  return fli_decode_damage_status(path, unreadable, count);
 }
-

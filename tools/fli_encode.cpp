@@ -11,18 +11,17 @@
 #include "tools/flcwrite.h"
 #include "tools/fliwrite.h"
 #include "tools/indexed_png.h"
+#include "tools/output_file.h"
+#include "tools/progress.h"
 
 namespace {
 
-bool write_whole_file(const std::string& path, const Bytes& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) std::fprintf(stderr, "fli: %s: write failed\n", path.c_str());
+// The file goes to a temporary name beside its target and replaces it only
+// when whole; a target that is one of the pictures is refused.
+bool write_whole_file(const std::string& path, const std::vector<std::string>& inputs, const Bytes& bytes) {
+  std::string fault;
+  bool ok = output_write_all(path, inputs, bytes.data(), bytes.size(), fault);
+  if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
   return ok;
 }
 
@@ -52,11 +51,17 @@ FlcPicture to_flc_picture(IndexedPng&& png) {
 
 int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, const std::string& out_path) {
   std::vector<FliImage> images(pngs.size());
+  Progress progress = progress_start("fli encode", "pictures read", pngs.size());
   for (size_t i = 0; i < pngs.size(); i++) {
     IndexedPng png;
-    if (!read_png_or_say(pngs[i], PngSizeRule{320, 200, ""}, png)) return 1;
+    if (!read_png_or_say(pngs[i], PngSizeRule{kScreenWidth, kScreenHeight, ""}, png)) {
+      progress_break(progress);
+      return 1;
+    }
     to_fli_image(png, images[i]);
+    progress_update(progress, i + 1);
   }
+  progress_end(progress, pngs.size());
   Bytes file;
   try {
     file = fli_encode(images, speed);
@@ -64,14 +69,18 @@ int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, con
     std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
     return 1;
   }
-  return write_whole_file(out_path, file) ? 0 : 1;
+  return write_whole_file(out_path, pngs, file) ? 0 : 1;
 }
 
 // Frame by frame as the pictures are read: only the first picture (for the
 // ring frame), the one before and the frames made so far are held.
 int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms, const std::string& out_path) {
+  Progress progress = progress_start("fli encode", "pictures read", pngs.size());
   IndexedPng png;
-  if (!read_png_or_say(pngs[0], PngSizeRule{0, 0, ""}, png)) return 1;
+  if (!read_png_or_say(pngs[0], PngSizeRule{0, 0, ""}, png)) {
+    progress_break(progress);
+    return 1;
+  }
   const FlcPicture first = to_flc_picture(std::move(png));
   const PngSizeRule same{first.width, first.height, " as " + pngs[0] + " is"};
   Bytes file;
@@ -79,7 +88,11 @@ int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms, const 
     std::vector<Bytes> frames = {flc_encode_frame(nullptr, first)};
     FlcPicture prev = first;
     for (size_t i = 1; i < pngs.size(); i++) {
-      if (!read_png_or_say(pngs[i], same, png)) return 1;
+      progress_update(progress, i);
+      if (!read_png_or_say(pngs[i], same, png)) {
+        progress_break(progress);
+        return 1;
+      }
       FlcPicture next = to_flc_picture(std::move(png));
       frames.push_back(flc_encode_frame(&prev, next));
       prev = std::move(next);
@@ -87,8 +100,10 @@ int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms, const 
     frames.push_back(flc_encode_frame(&prev, first));
     file = flc_file(first.width, first.height, ms, frames);
   } catch (const std::runtime_error& e) {
+    progress_break(progress);
     std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
     return 1;
   }
-  return write_whole_file(out_path, file) ? 0 : 1;
+  progress_end(progress, pngs.size());
+  return write_whole_file(out_path, pngs, file) ? 0 : 1;
 }

@@ -1,4 +1,6 @@
 // fli: looks into, decodes and makes FLI animations.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "anim/fli.h"
 #include "tools/cli.h"
 #include "tools/fli_tool.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -22,6 +25,36 @@ const char kUsage[] =
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
 // pictures play at one pace in either form.
 constexpr unsigned long kDefaultFlcMs = 71;
+
+const char kHelp[] =
+    "\n"
+    "Looks into, decodes, plays and makes FLIC animations: FLI (Animator, the demo's\n"
+    "320 x 200 x 256 format) and FLC (Animator Pro, any size up to 4096 x 4096).\n"
+    "\n"
+    "  info      prints the header and each frame's chunks, and every fault against the\n"
+    "            limits of the demo's player; status 1 when there is one\n"
+    "  decode    plays FILE (an FLI through the demo's own player) and writes the picture\n"
+    "            and palette after each frame, in play order (frame 1 ... the ring frame,\n"
+    "            then 2, 3, ...); --count N frames, by default the frame count + 1.\n"
+    "            -o writes raw records (width x height palette indices, then 256 entries of\n"
+    "            blue, green, red, 255: ffmpeg's rawvideo pal8), --png one indexed PNG a frame.\n"
+    "            A damaged file is played as the demo plays it, with a line on stderr.\n"
+    "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
+    "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
+    "            PNGs' size with their 8-bit palettes, --ms milliseconds a frame\n"
+    "  play      shows the files in a window at their own pace: Space pauses, Right steps,\n"
+    "            Home restarts, N and P move between files, F full screen, Escape or Q ends\n"
+    "  -h, --help   this help;  --version   the version\n"
+    "\n"
+    "An existing output file is replaced only once the new one is complete; an output\n"
+    "that is one of the inputs is refused.\n"
+    "\n"
+    "Examples:\n"
+    "  fli info build/data/orbit.fli\n"
+    "  fli decode build/data/orbit.fli --png frames\n"
+    "  fli decode build/data/orbit.fli -o - | ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 \\\n"
+    "      -r 14 -i - orbit.mp4\n"
+    "  fli encode --speed 5 -o new.fli frames/*.png\n";
 
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
@@ -97,9 +130,20 @@ int encode_main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int command_main(int argc, char** argv) {
   if (argc < 2) usage("name a command: info, decode, encode or play");
   std::string command = argv[1];
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::printf("%s%s", kUsage, kHelp);
+      return 0;
+    }
+    if (a == "--version") {
+      print_version("fli");
+      return 0;
+    }
+  }
   if (command == "info") {
     if (argc != 3 || argv[2][0] == '-') usage("info takes one FILE");
     return fli_info_command(argv[2]);
@@ -122,3 +166,5 @@ int main(int argc, char** argv) {
   }
   usage("unknown command " + command);
 }
+
+int main(int argc, char** argv) { return finish_stdout("fli", command_main(argc, argv)); }

@@ -23,6 +23,13 @@ int fli_info_command(const std::string& path);
 int fli_decode_command(const std::string& path, uint32_t count, const std::string& out_path,
                        const std::string& png_dir);
 
+// What `fli decode` promises for a damaged file, decided here alone: it
+// plays the file as the demo would, writes every frame asked for, and when
+// unreadable of the decoded frames could not be read whole says so in one
+// line on stderr; the status is 0 either way (`fli info` is the check that
+// fails on damage).
+int fli_decode_damage_status(const std::string& path, uint32_t unreadable, uint32_t decoded);
+
 // Encodes indexed 320 x 200 PNGs, one per frame, into an FLI with a ring
 // frame at the given speed.
 int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed,

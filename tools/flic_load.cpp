@@ -45,6 +45,12 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     fault = path + ": " + std::strerror(errno);
     return false;
   }
+  struct stat st {};
+  if (fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    fault = path + ": is a directory";
+    return false;
+  }
   bytes.clear();
   bool ok = read_more(in, bytes, kFliHeaderBytes);
   uint16_t kind = bytes.size() >= 6 ? u16_at(bytes, 4) : 0;
@@ -54,7 +60,6 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     // claims, so that `fli info` can tell the two apart; anything else (a
     // pipe, a device) no further than the header's size field, or for a
     // sprite its pixels.
-    struct stat st {};
     uint64_t bound = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
                      : sprite ? 800u + static_cast<uint64_t>(u16_at(bytes, 2)) * u16_at(bytes, 4)
                               : u32_at(bytes, 0);

@@ -24,6 +24,18 @@ std::string size_fault(png_uint_32 w, png_uint_32 h, const PngSizeRule& rule) {
   return size_text(w, h) + " pixels, past the largest FLIC picture of " + size_text(kFlicMaxSide, kFlicMaxSide);
 }
 
+// libpng's own messages are kept off the terminal: its error is carried to
+// the one line that names the file, and warnings are no failure.
+[[noreturn]] void png_error_to_fault(png_structp png, png_const_charp message) {
+  auto* fault = static_cast<std::string*>(png_get_error_ptr(png));
+  *fault = message;
+  png_longjmp(png, 1);
+}
+void png_no_warning(png_structp, png_const_charp) {}
+
+const char kMakeIndexed[] =
+    "; make one with ffmpeg -i IN.png -vf \"split[a][b];[a]palettegen[p];[b][p]paletteuse\" OUT.png";
+
 }  // namespace
 
 bool read_indexed_png(const std::string& path, const PngSizeRule& rule, IndexedPng& out, std::string& fault) {
@@ -38,7 +50,8 @@ bool read_indexed_png(const std::string& path, const PngSizeRule& rule, IndexedP
     fault = path + ": not a PNG file";
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  std::string libpng_says;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &libpng_says, png_error_to_fault, png_no_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -53,7 +66,7 @@ bool read_indexed_png(const std::string& path, const PngSizeRule& rule, IndexedP
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    fault = path + ": damaged PNG data";
+    fault = path + ": damaged PNG data: " + libpng_says;
     return false;
   }
   png_init_io(png, f);
@@ -62,7 +75,7 @@ bool read_indexed_png(const std::string& path, const PngSizeRule& rule, IndexedP
   png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   bool ok = true;
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-    fault = path + ": not an indexed (palette) PNG";
+    fault = path + ": not an indexed (palette) PNG" + kMakeIndexed;
     ok = false;
   } else if (why = size_fault(width, height, rule); !why.empty()) {
     fault = path + ": " + why;

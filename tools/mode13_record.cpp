@@ -15,162 +15,159 @@
 #include "media/png.h"
 #include "media/record.h"
 #include "platform/headless/headless.h"
+#include "platform/vga.h"
 #include "run/run.h"
-#include "tools/cli.h"
+#include "tools/output_file.h"
+#include "tools/progress.h"
+#include "tools/record_options.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: mode13-record [--data DIR] [--passes N] [--key PASS:BYTE]... [--ms-per-pass MS]\n"
-    "                     (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n";
+// The six files the demo reads; an output must be none of them.
+const char* const kDataFiles[] = {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"};
 
-struct RecordOptions {
-  std::string data_dir = ".";
-  unsigned long passes = 700;
-  double ms_per_pass = 1000.0 / 70.0;
-  std::vector<std::pair<uint32_t, uint8_t>> keys;
-  std::string raw_out, png_dir, gif_out;  // exactly one is named
-};
-
-// Where the pictures go; exactly one of raw, png_dir and gif is in use.
+// Where the pictures go: one stream (raw records or the GIF), or a folder.
 struct Outputs {
-  std::FILE* raw = nullptr;
-  std::string raw_name;  // for messages
+  OutputFile stream;
   std::string png_dir;
-  std::FILE* gif_file = nullptr;
-  std::string gif_name;
+  std::vector<std::string> inputs;
   GifWriter* gif = nullptr;
+  Progress progress{};
 };
 
-[[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr, "mode13-record: %s\n%s", why.c_str(), kUsage);
-  std::exit(2);
-}
+Outputs outputs;
+std::string data_dir;  // as given, for messages
+bool finished = false;
 
 int fail(const std::string& what) {
+  progress_break(outputs.progress);
   std::fprintf(stderr, "mode13-record: %s\n", what.c_str());
   return 1;
+}
+
+// After the demo's own fatal line (which names no cause), the file and the
+// cause, on standard error.
+void say_why_the_run_failed() {
+  if (finished) return;
+  progress_break(outputs.progress);
+  const OpenFailure& f = vga_last_open_failure();
+  if (f.name[0] == '\0') return;
+  std::string where = data_dir == "." ? "" : data_dir + "/";
+  std::fprintf(stderr, "mode13-record: %s%s: %s\n", where.c_str(), f.name, f.cause);
 }
 
 // Output paths are taken relative to where the tool was started, before it
 // moves into the data folder.
 std::string absolute(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
+  if (path.empty() || path == "-" || path[0] == '/') return path;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return path;
   return std::string(cwd) + "/" + path;
 }
 
-RecordOptions parse_options(int argc, char** argv) {
-  RecordOptions o;
-  int outputs = 0;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) usage("missing value after " + a);
-      return argv[++i];
-    };
-    if (a == "--data") {
-      o.data_dir = value();
-    } else if (a == "--passes") {
-      if (!parse_uint(value(), 100000000ul, o.passes)) usage("--passes takes a whole number");
-    } else if (a == "--key") {
-      uint32_t pass = 0;
-      uint8_t byte = 0;
-      if (!parse_key_spec(value(), pass, byte)) usage("--key takes PASS:BYTE, a pass number and a byte from 0 to 255");
-      o.keys.emplace_back(pass, byte);
-    } else if (a == "--ms-per-pass") {
-      if (!parse_ms_per_pass(value(), o.ms_per_pass))
-        usage("--ms-per-pass takes a decimal number of milliseconds, 0 or more");
-    } else if (a == "-o" || a == "--png" || a == "--gif") {
-      std::string& out = a == "-o" ? o.raw_out : a == "--png" ? o.png_dir : o.gif_out;
-      out = value();
-      outputs++;
-    } else {
-      usage("unknown argument " + a);
-    }
-  }
-  if (outputs != 1) usage("name exactly one output");
-  return o;
-}
-
 // Opens the one output named; 0, or 1 after its message.
 int open_outputs(const RecordOptions& o, Outputs& out) {
-  if (!o.raw_out.empty()) {
-    out.raw_name = o.raw_out == "-" ? "standard output" : o.raw_out;
-    out.raw = o.raw_out == "-" ? stdout : std::fopen(o.raw_out.c_str(), "wb");
-    if (out.raw == nullptr) return fail(o.raw_out + ": " + std::strerror(errno));
-  }
-  if (!o.png_dir.empty()) {
-    out.png_dir = absolute(o.png_dir);
+  for (const char* name : kDataFiles) out.inputs.push_back(absolute(o.data_dir + "/" + name));
+  std::string fault;
+  if (o.kind == RecordOutput::kPng) {
+    out.png_dir = absolute(o.out);
     std::error_code ec;
     std::filesystem::create_directories(out.png_dir, ec);
     if (ec) return fail(out.png_dir + ": " + ec.message());
+    return 0;
   }
-  if (!o.gif_out.empty()) {
-    out.gif_name = absolute(o.gif_out);
-    out.gif_file = std::fopen(out.gif_name.c_str(), "wb");
-    if (out.gif_file == nullptr) return fail(out.gif_name + ": " + std::strerror(errno));
-    out.gif = gif_open(file_sink(out.gif_file), kScreenWidth, kScreenHeight);
-    if (out.gif == nullptr) return fail(out.gif_name + ": write failed");
-  }
-  return 0;
-}
-
-// Writes captured picture number n (from 1); 0, or 1 after its message.
-int write_picture(const RecordOptions& o, Outputs& out, const CapturedPicture& c, uint32_t n) {
-  std::string error;
-  if (out.raw != nullptr) {
-    if (!write_record(file_sink(out.raw), c.pixels, kScreenBytes, c.dac)) return fail(out.raw_name + ": write failed");
-  } else if (!out.png_dir.empty()) {
-    if (!write_png_file(png_name(out.png_dir, n), c.pixels, kScreenWidth, kScreenHeight, c.dac, error))
-      return fail(error);
-  } else if (!gif_add(out.gif, c.pixels, c.dac, o.ms_per_pass)) {
-    return fail(out.gif_name + ": write failed");
+  if (!output_open(out.stream, absolute(o.out), out.inputs, fault)) return fail(fault);
+  // Pictures on standard output: the demo's lines must not join them.
+  if (out.stream.file == stdout) vga_fatal_to_stderr(true);
+  if (o.kind == RecordOutput::kGif) {
+    out.gif = gif_open(file_sink(out.stream.file), kScreenWidth, kScreenHeight);
+    if (out.gif == nullptr) return fail(out.stream.name + ": write failed");
   }
   return 0;
 }
 
-// Runs the demo for the passes asked and writes every picture it presents.
-int record(const RecordOptions& o, Outputs& out) {
+int write_png_picture(Outputs& out, const CapturedPicture& c, uint32_t n) {
+  OutputFile png;
+  std::string fault;
+  if (!output_open(png, png_name(out.png_dir, n), out.inputs, fault)) return fail(fault);
+  if (!write_png(file_sink(png.file), c.pixels, kScreenWidth, kScreenHeight, c.dac)) {
+    output_abandon(png);
+    return fail(png.name + ": write failed");
+  }
+  return output_commit(png, fault) ? 0 : fail(fault);
+}
+
+// Writes captured picture number n (from 1) of pass `pass`; 0, or 1 after
+// its message.
+int write_picture(const RecordOptions& o, Outputs& out, const CapturedPicture& c, uint32_t n, uint32_t pass) {
+  if (o.kind == RecordOutput::kPng) return write_png_picture(out, c, n);
+  bool ok = o.kind == RecordOutput::kRaw
+                ? write_record(file_sink(out.stream.file), c.pixels, kScreenBytes, c.dac)
+                : gif_add(out.gif, c.pixels, c.dac, static_cast<double>(pass) * o.ms_per_pass);
+  return ok ? 0 : fail(out.stream.name + ": write failed");
+}
+
+// Runs the demo for the passes asked and writes every picture it presents;
+// the number of passes run, or -1 after a message.
+int64_t record(const RecordOptions& o, Outputs& out) {
   headless_reset(o.ms_per_pass);
   headless_keep_captures(true);
   for (auto& k : o.keys) headless_script_key(k.first, k.second);
   run_startup();
   uint32_t recorded = 0;
-  for (uint32_t pass = 0; pass < o.passes; pass++) {
+  uint32_t pass = 0;
+  while (pass < o.passes) {
     headless_begin_pass(pass);
     bool go_on = run_pass();
     for (const CapturedPicture& c : headless_take_captures())
-      if (write_picture(o, out, c, ++recorded) != 0) return 1;
+      if (write_picture(o, out, c, ++recorded, pass) != 0) return -1;
+    pass++;
+    progress_update(out.progress, pass);
     if (!go_on) break;
   }
   run_shutdown();
-  return 0;
+  return pass;
 }
 
-// Flushes and closes what was written; 0, or 1 after its message.
-int close_outputs(Outputs& out) {
-  if (out.raw != nullptr) {
-    bool ok = std::fflush(out.raw) == 0;
-    if (out.raw != stdout) ok = std::fclose(out.raw) == 0 && ok;
-    if (!ok) return fail("write failed");
-  }
+// Ends what was written; 0, or 1 after its message.
+int close_outputs(const RecordOptions& o, Outputs& out, uint32_t passes) {
+  std::string fault;
   if (out.gif != nullptr) {
-    bool ok = gif_close(out.gif);
-    ok = std::fclose(out.gif_file) == 0 && ok;
-    if (!ok) return fail(out.gif_name + ": write failed");
+    bool ok = gif_close(out.gif, static_cast<double>(passes) * o.ms_per_pass);
+    out.gif = nullptr;
+    if (!ok) {
+      output_abandon(out.stream);
+      return fail(out.stream.name + ": write failed");
+    }
   }
-  return 0;
+  return output_commit(out.stream, fault) ? 0 : fail(fault);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  RecordOptions options = parse_options(argc, argv);
-  Outputs outputs;
+  RecordOptions options = parse_record_options(argc, argv);
+  KeyPlan plan = plan_keys(options.keys, options.passes);
+  if (plan.unread > 0)
+    std::fprintf(stderr, "mode13-record: %llu key byte%s never read: the run ends after pass %llu\n",
+                 static_cast<unsigned long long>(plan.unread), plan.unread == 1 ? " is" : "s are",
+                 static_cast<unsigned long long>(plan.last_pass));
   if (open_outputs(options, outputs) != 0) return 1;
-  if (chdir(options.data_dir.c_str()) != 0) return fail(options.data_dir + ": " + std::strerror(errno));
-  if (record(options, outputs) != 0) return 1;
-  return close_outputs(outputs);
+  data_dir = options.data_dir;
+  std::atexit(say_why_the_run_failed);
+  if (chdir(options.data_dir.c_str()) != 0) {
+    finished = true;
+    output_abandon(outputs.stream);
+    return fail(options.data_dir + ": " + std::strerror(errno));
+  }
+  outputs.progress = progress_start("mode13-record", "passes", options.passes);
+  int64_t passes = record(options, outputs);
+  finished = true;
+  if (passes < 0) {
+    output_abandon(outputs.stream);
+    return 1;
+  }
+  progress_end(outputs.progress, static_cast<uint64_t>(passes));
+  if (close_outputs(options, outputs, static_cast<uint32_t>(passes)) != 0) return 1;
+  return finish_stdout("mode13-record", 0);
 }

@@ -13,6 +13,9 @@
 #include "platform/sdl/keys.h"
 #include "platform/sdl/pace.h"
 #include "platform/sdl/scale.h"
+#ifdef MODE13_X11
+#include "platform/sdl/x11_gone.h"
+#endif
 #include "platform/vga.h"
 
 namespace {
@@ -153,6 +156,9 @@ void open_window() {
   host.window = SDL_CreateWindow("mode13", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
   if (host.window == nullptr) no_window(SDL_GetError());
+#ifdef MODE13_X11
+  x11_watch_destroyed_window();
+#endif
   SDL_SetWindowMinimumSize(host.window, kScreenWidth, kScreenHeight * 6 / 5);
   if (SDL_GetWindowSurface(host.window) == nullptr) no_window(SDL_GetError());
   SDL_StartTextInput();
@@ -168,7 +174,11 @@ void open_window() {
 void close_window() {
   if (host.window == nullptr) return;
   SDL_FreeSurface(host.staging);
+#ifdef MODE13_X11
+  x11_destroy_window(host.window);
+#else
   SDL_DestroyWindow(host.window);
+#endif
   host.staging = nullptr;
   host.window = nullptr;
   SDL_Quit();
