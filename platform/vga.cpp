@@ -65,16 +65,20 @@ void vga_default_palette(uint8_t out[256 * 3]) {
   // Entries 248 to 255 stay black.
 }
 
-void vga_to_argb(uint32_t* out) {
-  uint32_t lut[256];
+void vga_widen_palette(const uint8_t dac[256 * 3], uint32_t out[256]) {
   for (int i = 0; i < 256; i++) {
     uint32_t rgb = 0xFF000000u;
     for (int c = 0; c < 3; c++) {
-      uint32_t v = vga.dac[i * 3 + c] & 63;
+      uint32_t v = dac[i * 3 + c] & 63;
       rgb |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
     }
-    lut[i] = rgb;
+    out[i] = rgb;
   }
+}
+
+void vga_to_argb(uint32_t* out) {
+  uint32_t lut[256];
+  vga_widen_palette(vga.dac, lut);
   for (int i = 0; i < kScreenBytes; i++) out[i] = lut[vga.screen[i]];
 }
 
@@ -163,12 +167,14 @@ void platform_file_close(int handle) {
 }
 
 void platform_fatal(const char* text) {
+  host_fatal_begins();
   std::fputs(text, stdout);
   std::fflush(stdout);
   std::exit(1);
 }
 
 void platform_fatal2(const char* first, const char* second) {
+  host_fatal_begins();
   std::fputs(first, stdout);
   std::fputs(second, stdout);
   std::fflush(stdout);

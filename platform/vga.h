@@ -26,6 +26,10 @@ void vga_reset();
 // then the 216-entry hue table of the VGA BIOS (all 6-bit components).
 void vga_default_palette(uint8_t out[256 * 3]);
 
+// The DAC's 256 entries as 32-bit colours 0xFFRRGGBB, each 6-bit component
+// widened to 8 bits as (c << 2) | (c >> 4).
+void vga_widen_palette(const uint8_t dac[256 * 3], uint32_t out[256]);
+
 // Converts the 320 x 200 picture through the current DAC to 32-bit pixels
 // 0xFFRRGGBB, each component widened from 6 to 8 bits as (c << 2) | (c >> 4).
 void vga_to_argb(uint32_t* out);
@@ -45,3 +49,6 @@ ClockTime host_clock();
 // The host decides whether an allocation may succeed (the headless host can
 // make chosen allocations fail, so that the memory message can be tested).
 void* host_alloc(size_t n);
+// Just before a fatal message is printed: a host that has taken over the
+// terminal gives it back here, so the message shows on the restored screen.
+void host_fatal_begins();

@@ -12,7 +12,7 @@ TEST(WindowLogic, IsNotBuilt) { GTEST_SKIP() << "the window host is not built (M
 #include <vector>
 
 #include "platform/sdl/keys.h"
-#include "platform/sdl/pace.h"
+#include "platform/pace.h"
 #include "platform/sdl/scale.h"
 
 namespace {
