@@ -114,9 +114,18 @@ void take_modes() {
   read_size();
 }
 
+// Also from the background: when the program runs inside a job with others
+// (a subshell, a script), Ctrl+Z stops them at once and the shell takes the
+// terminal back before this process has given back its modes; the terminal
+// driver would stop it for that (SIGTTOU) and leave the shell in raw mode.
 void give_modes_back() {
+  struct sigaction ttou{}, old{};
+  ttou.sa_handler = SIG_IGN;
+  sigemptyset(&ttou.sa_mask);
+  sigaction(SIGTTOU, &ttou, &old);
   output_drain(term.out, kLeave);
   if (term.saved_valid) tcsetattr(term.out.fd, TCSANOW, &term.saved);
+  sigaction(SIGTTOU, &old, nullptr);
 }
 
 void start_pace() {

@@ -161,7 +161,7 @@ std::vector<uint32_t> screen_pixels(const Screen& s, int w, int h) {
       const ScreenCell& cell = screen_at(s, c, r);
       for (int y = 0; y < 2 * h; y++)
         for (int x = 0; x < w; x++)
-          px[static_cast<size_t>(r * 2 * h + y) * width + c * w + x] = y < h ? cell.top : cell.bottom;
+          px[static_cast<size_t>(r * 2 * h + y) * width + c * w + x] = (y < h ? cell.top : cell.bottom) & 0xFFFFFF;
     }
   return px;
 }

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t kDefaultForeground = 0xC0C0C0;
-constexpr uint32_t kDefaultBackground = 0x000000;
+// The terminal's own colours, where no SGR set one: kept apart from every
+// 0xRRGGBB by bit 24, drawn as light grey and black.
+constexpr uint32_t kDefaultForeground = 0x1C0C0C0;
+constexpr uint32_t kDefaultBackground = 0x1000000;
 
 struct ScreenCell {
-  uint32_t top, bottom;  // 0xRRGGBB
+  uint32_t top, bottom;  // 0xRRGGBB, or one of the defaults
   char32_t ch;           // what was written there; ' ' before anything
 };
 
