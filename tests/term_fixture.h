@@ -102,10 +102,12 @@ class TermTest : public ::testing::Test {
   }
 
   // The demo between two readings of the terminal's modes; the status and
-  // the readings land in files of the folder.
+  // the readings land in files of the folder. The shell outlives a Ctrl+C
+  // that ends the demo (a trap, not an ignored signal, which the demo would
+  // inherit).
   void start(int cols, int rows, const std::string& env = "COLORTERM=truecolor", const std::string& args = "") {
     start_shell(cols, rows,
-                "cd " + dir + " && stty -a > stty.before; " + env + " " + bin_path("mode13-term") + " " + args +
+                "trap : INT; cd " + dir + " && stty -a > stty.before; " + env + " " + bin_path("mode13-term") + " " + args +
                     " 2> err.txt; echo $? > status.txt; stty -a > stty.after; exec sleep 600");
   }
 

@@ -75,6 +75,45 @@ TEST_F(TermTest, SigtermGivesTheTerminalBack) {
   expect_given_back(capture(200, 60));
 }
 
+TEST_F(TermTest, CtrlCAndSighupGiveTheTerminalBackToo) {
+  struct Way {
+    const char* name;
+    int signal;   // sent to the demo, or 0
+    const char* key;  // typed, when no signal is sent
+  };
+  for (Way way : {Way{"Ctrl+C", 0, "C-c"}, Way{"SIGHUP", SIGHUP, ""}, Way{"SIGQUIT", SIGQUIT, ""}}) {
+    SCOPED_TRACE(way.name);
+    tmux({"kill-server"});
+    std::filesystem::remove(dir + "/stty.after");
+    ASSERT_NO_FATAL_FAILURE(start(kCols, kRows));
+    Playing p = clock_until(kCols, kRows, [](const Playing& p) { return p.valid; });
+    ASSERT_TRUE(p.valid) << describe(p);
+    if (way.signal != 0) {
+      pid_t pid = demo_pid();
+      ASSERT_GT(pid, 0);
+      kill(pid, way.signal);
+    } else {
+      keys({way.key});
+    }
+    EXPECT_EQ(128 + (way.signal != 0 ? way.signal : SIGINT), wait_status());
+    EXPECT_EQ(read_file(dir + "/stty.before"), read_file(dir + "/stty.after"));
+    expect_given_back(capture(kCols, kRows));
+  }
+}
+
+TEST_F(TermTest, ANewTerminalSizeGivesANewLayout) {
+  ASSERT_NO_FATAL_FAILURE(start(kCols, kRows));
+  Playing p = clock_until(kCols, kRows, [](const Playing& p) { return p.valid; });
+  ASSERT_TRUE(p.valid) << describe(p);
+  ProcessResult r = tmux({"resize-window", "-t", "t", "-x", "120", "-y", "40"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Playing q = clock_until(120, 40, [](const Playing& p) { return p.valid; });
+  ASSERT_TRUE(q.valid) << describe(q);
+  expect_picture(capture(120, 40));
+  keys({"Escape"});
+  EXPECT_EQ(0, wait_status());
+}
+
 TEST_F(TermTest, SuspendedByCtrlZItResumesWithFg) {
   // An interactive shell, so that Ctrl+Z stops the job and fg continues it.
   ASSERT_NO_FATAL_FAILURE(start_shell(kCols, kRows, "env PS1='$ ' bash --norc --noprofile -i"));

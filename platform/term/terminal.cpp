@@ -171,9 +171,10 @@ void print_stats() {
   const double system = static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6;
   const double cpu = user + system;
   std::fprintf(stderr,
-               "mode13-term: %dx%d, %.2f s, %llu pictures shown, %llu skipped, %llu bytes "
+               "mode13-term: %dx%d, %.2f s, %llu passes, %llu pictures shown, %llu skipped, %llu bytes "
                "(%.0f bytes/s), processor %.2f s user + %.2f s system (%.1f %% of a core)\n",
-               term.cols, term.rows, seconds, static_cast<unsigned long long>(term.shown),
+               term.cols, term.rows, seconds, static_cast<unsigned long long>(term.shown + term.skipped),
+               static_cast<unsigned long long>(term.shown),
                static_cast<unsigned long long>(term.skipped),
                static_cast<unsigned long long>(term.out.written),
                seconds > 0 ? static_cast<double>(term.out.written) / seconds : 0.0, user, system,
