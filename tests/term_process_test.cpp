@@ -59,6 +59,17 @@ TEST_F(TermTest, ShowsThePictureSwitchesOnKeysAndEndsOnEscapeWithTheTerminalAsIt
   expect_given_back(capture(kCols, kRows));
 }
 
+TEST_F(TermTest, WithoutTruecolourItDrawsInXtermsColours) {
+  ASSERT_NO_FATAL_FAILURE(start(kCols, kRows, "COLORTERM="));
+  Screen s = capture_until(kCols, kRows, [](const Screen& s) { return count_char(s, U'\u2580') > 100; });
+  expect_picture(s);
+  ProcessResult r = tmux({"capture-pane", "-p", "-e", "-t", "t"});
+  EXPECT_NE(std::string::npos, r.out.find("8;5;"));
+  EXPECT_EQ(std::string::npos, r.out.find("8;2;"));
+  keys({"Escape"});
+  EXPECT_EQ(0, wait_status());
+}
+
 TEST_F(TermTest, SigtermGivesTheTerminalBack) {
   // From another folder, with --data, in a terminal of the other size.
   ASSERT_NO_FATAL_FAILURE(start_shell(200, 60,
