@@ -20,19 +20,31 @@ void expect_given_back(const Screen& s) {
   EXPECT_EQ(0, coloured);
 }
 
-// Cells of the 4:3 picture that are not black, and cells around it that are.
-void expect_picture(const Screen& s) {
+// The share of the cells of the 4:3 picture that are not black.
+double lit_share(const Screen& s) {
   const TermLayout l = term_layout(s.cols, s.rows);
-  int lit = 0, dark_outside = 0, outside = 0;
+  int lit = 0;
+  for (int row = l.y; row < l.y + l.h; row++)
+    for (int col = l.x; col < l.x + l.w; col++) {
+      const ScreenCell& c = screen_at(s, col, row);
+      lit += (c.top & 0xFFFFFF) != 0 || (c.bottom & 0xFFFFFF) != 0;
+    }
+  return static_cast<double>(lit) / (l.w * l.h);
+}
+
+// More than that share of the picture's cells not black, and the cells
+// around it black.
+void expect_picture(const Screen& s, double share = 0.75) {
+  const TermLayout l = term_layout(s.cols, s.rows);
+  int dark_outside = 0, outside = 0;
   for (int row = 0; row < s.rows; row++)
     for (int col = 0; col < s.cols; col++) {
       const ScreenCell& c = screen_at(s, col, row);
       const bool in = col >= l.x && col < l.x + l.w && row >= l.y && row < l.y + l.h;
-      if (in) lit += c.top != 0 || c.bottom != 0;
       const bool dark = (c.top == 0 || c.top == kDefaultBackground) && (c.bottom == 0 || c.bottom == kDefaultBackground);
       if (!in) outside++, dark_outside += dark;
     }
-  EXPECT_GT(lit, l.w * l.h * 3 / 4);
+  EXPECT_GT(lit_share(s), share);
   EXPECT_EQ(outside, dark_outside);
 }
 
@@ -61,8 +73,10 @@ TEST_F(TermTest, ShowsThePictureSwitchesOnKeysAndEndsOnEscapeWithTheTerminalAsIt
 
 TEST_F(TermTest, WithoutTruecolourItDrawsInXtermsColours) {
   ASSERT_NO_FATAL_FAILURE(start(kCols, kRows, "COLORTERM="));
-  Screen s = capture_until(kCols, kRows, [](const Screen& s) { return count_char(s, U'\u2580') > 100; });
-  expect_picture(s);
+  // The clock's ground starts too dark for any of xterm's colours but black;
+  // the frame and the checkerboard over a third of the picture are lit.
+  Screen s = capture_until(kCols, kRows, [](const Screen& s) { return lit_share(s) > 0.3; });
+  expect_picture(s, 0.3);
   ProcessResult r = tmux({"capture-pane", "-p", "-e", "-t", "t"});
   EXPECT_NE(std::string::npos, r.out.find("8;5;"));
   EXPECT_EQ(std::string::npos, r.out.find("8;2;"));
