@@ -89,13 +89,14 @@ void sample_average(TermSampler& s, const uint8_t* pixels, const uint32_t rgb[25
   // Then down: the weights of a sample add up to 320 across and 200 down.
   constexpr uint32_t kTotal = kScreenWidth * kScreenHeight;
   const size_t n = static_cast<size_t>(l.w) * 3;
-  uint32_t* acc = s.acc.data();
+  uint32_t* __restrict acc = s.acc.data();
   for (int j = 0; j < 2 * l.h; j++) {
     std::fill(acc, acc + n, kTotal / 2);
     const uint32_t* w = &s.row_weights[s.row_weight_at[j]];
     for (int k = 0; k < s.row_count[j]; k++) {
-      const uint32_t* sums = &s.row_sums[static_cast<size_t>(s.row_start[j] + k) * n];
-      for (size_t q = 0; q < n; q++) acc[q] += sums[q] * w[k];
+      const uint32_t* __restrict sums = &s.row_sums[static_cast<size_t>(s.row_start[j] + k) * n];
+      const uint32_t weight = w[k];
+      for (size_t q = 0; q < n; q++) acc[q] += sums[q] * weight;
     }
     Cell* line = cells + static_cast<long>(l.y + j / 2) * l.cols + l.x;
     for (int i = 0; i < l.w; i++) {
