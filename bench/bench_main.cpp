@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
   print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
   print_ratio(reporter, "twelve planes", "BM_DrawPlanes", "BM_TwoCopies", 0);
   print_ratio(reporter, "caption", "BM_DrawCaption", "BM_TwoCopies", 0);
+  print_ratio(reporter, "terminal picture 80x24", "BM_TermPicture/80/24/1", "BM_Pass", 0);
+  print_ratio(reporter, "terminal picture 200x60", "BM_TermPicture/200/60/1", "BM_Pass", 0);
+  print_ratio(reporter, "terminal picture 200x60, 256", "BM_TermPicture/200/60/0", "BM_Pass", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -77,13 +77,17 @@ void vga_default_palette(uint8_t out[256 * 3]) {
   // Entries 248 to 255 stay black.
 }
 
-void vga_to_argb(uint32_t* out) {
-  uint32_t lut[256];
+void vga_widen_palette(const uint8_t dac[256 * 3], uint32_t out[256]) {
   for (int i = 0; i < 256; i++) {
     uint32_t rgb = 0xFF000000u;
-    for (int c = 0; c < 3; c++) rgb |= static_cast<uint32_t>(vga_widen(vga.dac[i * 3 + c])) << (16 - 8 * c);
-    lut[i] = rgb;
+    for (int c = 0; c < 3; c++) rgb |= static_cast<uint32_t>(vga_widen(dac[i * 3 + c])) << (16 - 8 * c);
+    out[i] = rgb;
   }
+}
+
+void vga_to_argb(uint32_t* out) {
+  uint32_t lut[256];
+  vga_widen_palette(vga.dac, lut);
   for (int i = 0; i < kScreenBytes; i++) out[i] = lut[vga.screen[i]];
 }
 
@@ -191,6 +195,7 @@ void platform_file_close(int handle) {
 void platform_fatal(const char* text) { platform_fatal2(text, ""); }
 
 void platform_fatal2(const char* first, const char* second) {
+  host_fatal_begins();
   std::FILE* out = fatal_to_stderr ? stderr : stdout;
   std::fputs(first, out);
   std::fputs(second, out);

@@ -32,6 +32,10 @@ constexpr uint8_t vga_widen(uint8_t component) {
   return static_cast<uint8_t>(((component & 63) << 2) | ((component & 63) >> 4));
 }
 
+// The DAC's 256 entries as 32-bit colours 0xFFRRGGBB, each component widened
+// by vga_widen.
+void vga_widen_palette(const uint8_t dac[256 * 3], uint32_t out[256]);
+
 // Converts the 320 x 200 picture through the current DAC to 32-bit pixels
 // 0xFFRRGGBB, each component widened by vga_widen.
 void vga_to_argb(uint32_t* out);
@@ -63,3 +67,7 @@ const OpenFailure& vga_last_open_failure();
 // Sends platform_fatal's lines to standard error instead of standard output,
 // byte for byte the same, for a tool whose standard output carries pictures.
 void vga_fatal_to_stderr(bool on);
+
+// Just before a fatal message is printed: a host that has taken over the
+// terminal gives it back here, so the message shows on the restored screen.
+void host_fatal_begins();

@@ -14,6 +14,7 @@ packages=(
   xplanet-images                             # source of the earth map
   ffmpeg                                     # independent reference decoder in tests
   xvfb xdotool                               # the window host under a virtual display
+  tmux                                       # the terminal host under a terminal of fixed size
   clang libclang-rt-14-dev                   # fuzzing and sanitizers
   valgrind                                   # memory checks of a whole run
   emscripten                                 # the web page (WebAssembly)

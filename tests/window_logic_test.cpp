@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sdl/keys.h"
-#include "platform/sdl/pace.h"
+#include "platform/pace.h"
 #include "platform/sdl/scale.h"
 
 namespace {

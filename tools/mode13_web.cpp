@@ -18,7 +18,7 @@
 
 #include "anim/fli.h"
 #include "media/record.h"
-#include "platform/sdl/pace.h"
+#include "platform/pace.h"
 #include "platform/vga.h"
 #include "platform/web/steps.h"
 #include "platform/web/web.h"

@@ -91,3 +91,6 @@ void* host_alloc(size_t n) {
     return nullptr;
   return std::malloc(n);
 }
+
+// The headless host never takes over a terminal: nothing to give back.
+void host_fatal_begins() {}

@@ -1,31 +1,35 @@
 #include "platform/sdl/keys.h"
 
+#include "platform/scan_codes.h"
+
 namespace {
 
 struct ScanCode {
   SDL_Scancode key;
-  uint8_t pc;
+  PcKey pc;
 };
 
-// The PC's scan codes of the keys that have no character code. F11 and F12
-// came with the 101-key keyboard and have codes after the keypad's.
 constexpr ScanCode kExtended[] = {
-    {SDL_SCANCODE_UP, 72},       {SDL_SCANCODE_DOWN, 80},     {SDL_SCANCODE_LEFT, 75},
-    {SDL_SCANCODE_RIGHT, 77},    {SDL_SCANCODE_HOME, 71},     {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_PAGEUP, 73},   {SDL_SCANCODE_PAGEDOWN, 81}, {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_DELETE, 83},   {SDL_SCANCODE_F1, 59},       {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},       {SDL_SCANCODE_F4, 62},       {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},       {SDL_SCANCODE_F7, 65},       {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},       {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_F11, 133},
-    {SDL_SCANCODE_F12, 134}};
+    {SDL_SCANCODE_UP, PcKey::kUp},          {SDL_SCANCODE_DOWN, PcKey::kDown},
+    {SDL_SCANCODE_LEFT, PcKey::kLeft},      {SDL_SCANCODE_RIGHT, PcKey::kRight},
+    {SDL_SCANCODE_HOME, PcKey::kHome},      {SDL_SCANCODE_END, PcKey::kEnd},
+    {SDL_SCANCODE_PAGEUP, PcKey::kPageUp},  {SDL_SCANCODE_PAGEDOWN, PcKey::kPageDown},
+    {SDL_SCANCODE_INSERT, PcKey::kInsert},  {SDL_SCANCODE_DELETE, PcKey::kDelete},
+    {SDL_SCANCODE_F1, PcKey::kF1},          {SDL_SCANCODE_F2, PcKey::kF2},
+    {SDL_SCANCODE_F3, PcKey::kF3},          {SDL_SCANCODE_F4, PcKey::kF4},
+    {SDL_SCANCODE_F5, PcKey::kF5},          {SDL_SCANCODE_F6, PcKey::kF6},
+    {SDL_SCANCODE_F7, PcKey::kF7},          {SDL_SCANCODE_F8, PcKey::kF8},
+    {SDL_SCANCODE_F9, PcKey::kF9},          {SDL_SCANCODE_F10, PcKey::kF10},
+    {SDL_SCANCODE_F11, PcKey::kF11},        {SDL_SCANCODE_F12, PcKey::kF12}};
 
 // With Num Lock off the keypad is a second cursor block and gives the same
 // codes; with it on, its digits arrive as text.
 constexpr ScanCode kKeypad[] = {
-    {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_KP_6, 77}, {SDL_SCANCODE_KP_7, 71}, {SDL_SCANCODE_KP_1, 79},
-    {SDL_SCANCODE_KP_9, 73}, {SDL_SCANCODE_KP_3, 81}, {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_KP_PERIOD, 83}};
+    {SDL_SCANCODE_KP_8, PcKey::kUp},     {SDL_SCANCODE_KP_2, PcKey::kDown},
+    {SDL_SCANCODE_KP_4, PcKey::kLeft},   {SDL_SCANCODE_KP_6, PcKey::kRight},
+    {SDL_SCANCODE_KP_7, PcKey::kHome},   {SDL_SCANCODE_KP_1, PcKey::kEnd},
+    {SDL_SCANCODE_KP_9, PcKey::kPageUp}, {SDL_SCANCODE_KP_3, PcKey::kPageDown},
+    {SDL_SCANCODE_KP_0, PcKey::kInsert}, {SDL_SCANCODE_KP_PERIOD, PcKey::kDelete}};
 
 KeyAction one(uint8_t byte) { return KeyAction{1, {byte, 0}, false}; }
 
@@ -42,10 +46,10 @@ KeyAction key_down_action(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod) 
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z)
     return one(static_cast<uint8_t>(sym - SDLK_a + 1));
   for (const ScanCode& k : kExtended)
-    if (k.key == scancode) return KeyAction{2, {0, k.pc}, false};
+    if (k.key == scancode) return KeyAction{2, {0, pc_scan_code(k.pc)}, false};
   if (!(mod & KMOD_NUM))
     for (const ScanCode& k : kKeypad)
-      if (k.key == scancode) return KeyAction{2, {0, k.pc}, false};
+      if (k.key == scancode) return KeyAction{2, {0, pc_scan_code(k.pc)}, false};
   return KeyAction{0, {0, 0}, false};
 }
 

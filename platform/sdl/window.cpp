@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/sdl/keys.h"
-#include "platform/sdl/pace.h"
+#include "platform/pace.h"
 #include "platform/sdl/scale.h"
 #ifdef MODE13_X11
 #include "platform/sdl/x11_gone.h"
@@ -86,12 +86,7 @@ bool init_video(std::string* cause) {
 void read_pass_rate() {
   if (host.rate_read) return;
   host.rate_read = true;
-  const char* text = std::getenv("MODE13_PASS_RATE");
-  if (text != nullptr && !parse_pass_rate(text, &host.pass_rate))
-    std::fprintf(stderr,
-                 "mode13: MODE13_PASS_RATE=%s is not a pass rate (1 to %.0f passes a second, "
-                 "or 0 for no limit); keeping %.0f\n",
-                 text, kMaxPassRate, kDefaultPassRate);
+  host.pass_rate = pass_rate_setting("mode13");
 }
 
 bool takes_argb(const SDL_Surface* s) {
@@ -262,3 +257,7 @@ ClockTime host_clock() {
 }
 
 void* host_alloc(size_t n) { return std::malloc(n); }
+
+// The window leaves the terminal as it found it; the message shows there
+// while the window closes with the process.
+void host_fatal_begins() {}

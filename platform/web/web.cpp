@@ -71,3 +71,6 @@ ClockTime host_clock() {
 }
 
 void* host_alloc(size_t n) { return std::malloc(n); }
+
+// The page shows the fatal line itself, from standard output.
+void host_fatal_begins() {}

@@ -1,6 +1,7 @@
-// The window host's pace. The demo's loop never waits; a VGA in mode 13h
-// refreshes 70 times a second, and the period PCs the demo was made for ran
-// about one pass per refresh, so the host holds the loop near that rate.
+// The pace of the hosts that show the demo live (the window, the terminal).
+// The demo's loop never waits; a VGA in mode 13h refreshes 70 times a second,
+// and the period PCs the demo was made for ran about one pass per refresh, so
+// a host holds the loop near that rate.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,11 @@ constexpr double kMaxPassRate = 100000.0;
 // text, a rate below 1 pass a second that would leave the window deaf for
 // seconds) is refused with false and *rate is left alone.
 bool parse_pass_rate(const char* text, double* rate);
+
+// The rate MODE13_PASS_RATE sets, kDefaultPassRate without it. A value that
+// is no rate is named in one line on standard error, after the program's
+// name, and the default kept.
+double pass_rate_setting(const char* program);
 
 // A deadline that moves on by one period at a time, in nanoseconds of a
 // monotonic clock. Stepping from the old deadline, not from the moment of

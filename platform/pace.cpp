@@ -1,7 +1,8 @@
-#include "platform/sdl/pace.h"
+#include "platform/pace.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 bool parse_pass_rate(const char* text, double* rate) {
@@ -17,6 +18,17 @@ bool parse_pass_rate(const char* text, double* rate) {
   if (value != 0.0 && (value < 1.0 || value > kMaxPassRate)) return false;
   *rate = value;
   return true;
+}
+
+double pass_rate_setting(const char* program) {
+  double rate = kDefaultPassRate;
+  const char* text = std::getenv("MODE13_PASS_RATE");
+  if (text != nullptr && !parse_pass_rate(text, &rate))
+    std::fprintf(stderr,
+                 "%s: MODE13_PASS_RATE=%s is not a pass rate (1 to %.0f passes a second, "
+                 "or 0 for no limit); keeping %.0f\n",
+                 program, text, kMaxPassRate, kDefaultPassRate);
+  return rate;
 }
 
 Pace pace_start(double rate, int64_t first_ns) {
