@@ -2,28 +2,33 @@
 
 #include <cstring>
 
+#include "platform/scan_codes.h"
+
 namespace {
 
 struct ScanCode {
-  const char* code;
-  uint8_t pc;
+  const char* code;  // KeyboardEvent.code
+  PcKey pc;
 };
 
-// The PC's scan codes of the keys that have no character code. F11 and F12
-// came with the 101-key keyboard and have codes after the keypad's.
+// The keys that have no character code, by the browser's names for them.
 constexpr ScanCode kExtended[] = {
-    {"ArrowUp", 72}, {"ArrowDown", 80}, {"ArrowLeft", 75}, {"ArrowRight", 77},
-    {"Home", 71},    {"End", 79},       {"PageUp", 73},    {"PageDown", 81},
-    {"Insert", 82},  {"Delete", 83},    {"F1", 59},        {"F2", 60},
-    {"F3", 61},      {"F4", 62},        {"F5", 63},        {"F6", 64},
-    {"F7", 65},      {"F8", 66},        {"F9", 67},        {"F10", 68},
-    {"F11", 133},    {"F12", 134}};
+    {"ArrowUp", PcKey::kUp},       {"ArrowDown", PcKey::kDown},     {"ArrowLeft", PcKey::kLeft},
+    {"ArrowRight", PcKey::kRight}, {"Home", PcKey::kHome},          {"End", PcKey::kEnd},
+    {"PageUp", PcKey::kPageUp},    {"PageDown", PcKey::kPageDown},  {"Insert", PcKey::kInsert},
+    {"Delete", PcKey::kDelete},    {"F1", PcKey::kF1},              {"F2", PcKey::kF2},
+    {"F3", PcKey::kF3},            {"F4", PcKey::kF4},              {"F5", PcKey::kF5},
+    {"F6", PcKey::kF6},            {"F7", PcKey::kF7},              {"F8", PcKey::kF8},
+    {"F9", PcKey::kF9},            {"F10", PcKey::kF10},            {"F11", PcKey::kF11},
+    {"F12", PcKey::kF12}};
 
 // With Num Lock off the keypad is a second cursor block and gives the same
 // codes; with it on, its keys type their digits.
 constexpr ScanCode kKeypad[] = {
-    {"Numpad8", 72}, {"Numpad2", 80}, {"Numpad4", 75}, {"Numpad6", 77}, {"Numpad7", 71},
-    {"Numpad1", 79}, {"Numpad9", 73}, {"Numpad3", 81}, {"Numpad0", 82}, {"NumpadDecimal", 83}};
+    {"Numpad8", PcKey::kUp},   {"Numpad2", PcKey::kDown},   {"Numpad4", PcKey::kLeft},
+    {"Numpad6", PcKey::kRight}, {"Numpad7", PcKey::kHome},  {"Numpad1", PcKey::kEnd},
+    {"Numpad9", PcKey::kPageUp}, {"Numpad3", PcKey::kPageDown}, {"Numpad0", PcKey::kInsert},
+    {"NumpadDecimal", PcKey::kDelete}};
 
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -66,10 +71,10 @@ WebKeyAction bytes_of(const char* code, const char* key, unsigned mods) {
   if (same(code, "Tab")) return WebKeyAction{1, {9, 0}, false, true};
   if (same(code, "Escape")) return WebKeyAction{1, {27, 0}, false, true};
   if (const ScanCode* k = find(kExtended, sizeof kExtended / sizeof *kExtended, code))
-    return WebKeyAction{2, {0, k->pc}, false, true};
+    return WebKeyAction{2, {0, pc_scan_code(k->pc)}, false, true};
   const ScanCode* pad = find(kKeypad, sizeof kKeypad / sizeof *kKeypad, code);
   int typed = typed_character(key);
-  if (pad != nullptr && typed < 0) return WebKeyAction{2, {0, pad->pc}, false, true};
+  if (pad != nullptr && typed < 0) return WebKeyAction{2, {0, pc_scan_code(pad->pc)}, false, true};
   // With Ctrl only letters type, as control codes; Ctrl+Alt types nothing.
   if (mods & kWebCtrl) {
     int letter = (mods & kWebAlt) ? -1 : control_letter(code, key);
