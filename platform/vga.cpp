@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,28 @@ int key_count = 0;
 
 void load_default_palette() { vga_default_palette(vga.dac); }
 
+// The file served from memory (vga_serve_file) and its open handles, which
+// lie above any descriptor the system gives.
+struct ServedFile {
+  const char* name;
+  const uint8_t* bytes;
+  size_t size;
+  bool open[4];
+  size_t pos[4];
+};
+ServedFile served{};
+constexpr int kServedHandle = 1 << 30;
+
+size_t* served_pos(int handle) {
+  int slot = handle - kServedHandle;
+  return slot >= 0 && slot < 4 && served.open[slot] ? &served.pos[slot] : nullptr;
+}
+
 }  // namespace
+
+void vga_serve_file(const char* name, const uint8_t* bytes, size_t n) {
+  served = ServedFile{name, bytes, n, {}, {}};
+}
 
 // The machine is switched on in text mode with the default palette loaded.
 static const bool vga_powered_on = (vga_reset(), true);
@@ -36,6 +58,7 @@ void vga_reset() {
   load_default_palette();
   key_head = 0;
   key_count = 0;
+  served = ServedFile{};
 }
 
 void vga_default_palette(uint8_t out[256 * 3]) {
@@ -130,11 +153,25 @@ void* platform_alloc(size_t n) { return host_alloc(n); }
 void platform_free(void* block) { std::free(block); }
 
 int platform_file_open(const char* name) {
+  if (served.name != nullptr && std::strcmp(name, served.name) == 0) {
+    for (int slot = 0; slot < 4; slot++) {
+      if (served.open[slot]) continue;
+      served.open[slot] = true;
+      served.pos[slot] = 0;
+      return kServedHandle + slot;
+    }
+  }
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   return fd;
 }
 
 size_t platform_file_read(int handle, void* buffer, size_t n) {
+  if (size_t* pos = served_pos(handle)) {
+    size_t got = *pos < served.size ? std::min(n, served.size - *pos) : 0;
+    if (got > 0) std::memcpy(buffer, served.bytes + *pos, got);
+    *pos += got;
+    return got;
+  }
   size_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < n) {
@@ -146,14 +183,20 @@ size_t platform_file_read(int handle, void* buffer, size_t n) {
 }
 
 bool platform_file_seek_set(int handle, uint32_t offset) {
+  if (size_t* pos = served_pos(handle)) return *pos = offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 bool platform_file_seek_forward(int handle, uint32_t offset) {
+  if (size_t* pos = served_pos(handle)) return *pos += offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_CUR) >= 0;
 }
 
 void platform_file_close(int handle) {
+  if (served_pos(handle) != nullptr) {
+    served.open[handle - kServedHandle] = false;
+    return;
+  }
   if (handle >= 0) ::close(handle);
 }
 

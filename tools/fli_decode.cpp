@@ -10,6 +10,7 @@
 #include "anim/fli.h"
 #include "media/png.h"
 #include "media/record.h"
+#include "media/record_stream.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
 #include "screen/display.h"
@@ -49,6 +50,9 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
   const std::string out_name = out_path == "-" ? "standard output" : out_path;
 
   headless_reset(10);
+  // The player reads the file it opens from the bytes loaded above.
+  vga_serve_file(path.c_str(), bytes.data(), bytes.size());
+  RecordStream stream = record_stream(raw != nullptr ? fileno(raw) : -1);
   display_open();
   // Each call comes one millisecond after the frame delay has passed, so
   // every call decodes exactly one frame, in the order play would show them.
@@ -58,7 +62,7 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
     fli_step(path.c_str(), canvas, back_buffer);
     clock += fli_player().frame_delay_ms + 1u;
     std::string error;
-    bool ok = raw != nullptr ? write_record(file_sink(raw), canvas, kScreenBytes, vga_state().dac)
+    bool ok = raw != nullptr ? record_stream_put(stream, canvas, kScreenBytes, vga_state().dac)
                              : write_png_file(png_name(png_dir, n), canvas, kScreenWidth, kScreenHeight,
                                               vga_state().dac, error);
     if (!ok) {
@@ -68,6 +72,7 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
   }
   fli_reset();
   display_close();
+  vga_serve_file(nullptr, nullptr, 0);
   if (raw != nullptr && (std::fflush(raw) != 0 || (raw != stdout && std::fclose(raw) != 0))) {
     std::fprintf(stderr, "fli: %s: write failed\n", out_name.c_str());
     return 1;

@@ -14,6 +14,7 @@
 #include "media/gif.h"
 #include "media/png.h"
 #include "media/record.h"
+#include "media/record_stream.h"
 #include "platform/headless/headless.h"
 #include "run/run.h"
 #include "tools/cli.h"
@@ -35,6 +36,7 @@ struct RecordOptions {
 // Where the pictures go; exactly one of raw, png_dir and gif is in use.
 struct Outputs {
   std::FILE* raw = nullptr;
+  RecordStream raw_stream{};  // the records go by the descriptor, stdio unused
   std::string raw_name;  // for messages
   std::string png_dir;
   std::FILE* gif_file = nullptr;
@@ -114,6 +116,7 @@ int open_outputs(const RecordOptions& o, Outputs& out) {
     out.raw_name = o.raw_out == "-" ? "standard output" : o.raw_out;
     out.raw = o.raw_out == "-" ? stdout : std::fopen(o.raw_out.c_str(), "wb");
     if (out.raw == nullptr) return fail(o.raw_out + ": " + std::strerror(errno));
+    out.raw_stream = record_stream(fileno(out.raw));
   }
   if (!o.png_dir.empty()) {
     out.png_dir = absolute(o.png_dir);
@@ -131,32 +134,46 @@ int open_outputs(const RecordOptions& o, Outputs& out) {
   return 0;
 }
 
-// Writes captured picture number n (from 1); 0, or 1 after its message.
-int write_picture(const RecordOptions& o, Outputs& out, const CapturedPicture& c, uint32_t n) {
+// Writes presented picture number n (from 1); 0, or 1 after its message.
+int write_picture(const RecordOptions& o, Outputs& out, const uint8_t* pixels, const uint8_t* dac,
+                  uint32_t n) {
   std::string error;
   if (out.raw != nullptr) {
-    if (!write_record(file_sink(out.raw), c.pixels, kScreenBytes, c.dac)) return fail(out.raw_name + ": write failed");
+    if (!record_stream_put(out.raw_stream, pixels, kScreenBytes, dac)) return fail(out.raw_name + ": write failed");
   } else if (!out.png_dir.empty()) {
-    if (!write_png_file(png_name(out.png_dir, n), c.pixels, kScreenWidth, kScreenHeight, c.dac, error))
+    if (!write_png_file(png_name(out.png_dir, n), pixels, kScreenWidth, kScreenHeight, dac, error))
       return fail(error);
-  } else if (!gif_add(out.gif, c.pixels, c.dac, o.ms_per_pass)) {
+  } else if (!gif_add(out.gif, pixels, dac, o.ms_per_pass)) {
     return fail(out.gif_name + ": write failed");
   }
   return 0;
 }
 
+// What the present hook writes with; after a failed write it writes no more.
+struct Recording {
+  const RecordOptions* options;
+  Outputs* out;
+  uint32_t recorded;
+  bool failed;
+};
+
+// Each picture is written from the adapter's screen as it is presented.
+void write_presented(void* context, const uint8_t* screen, const uint8_t* dac) {
+  auto* r = static_cast<Recording*>(context);
+  if (!r->failed) r->failed = write_picture(*r->options, *r->out, screen, dac, ++r->recorded) != 0;
+}
+
 // Runs the demo for the passes asked and writes every picture it presents.
 int record(const RecordOptions& o, Outputs& out) {
   headless_reset(o.ms_per_pass);
-  headless_keep_captures(true);
+  Recording recording{&o, &out, 0, false};
+  headless_on_present(write_presented, &recording);
   for (auto& k : o.keys) headless_script_key(k.first, k.second);
   run_startup();
-  uint32_t recorded = 0;
   for (uint32_t pass = 0; pass < o.passes; pass++) {
     headless_begin_pass(pass);
     bool go_on = run_pass();
-    for (const CapturedPicture& c : headless_take_captures())
-      if (write_picture(o, out, c, ++recorded) != 0) return 1;
+    if (recording.failed) return 1;
     if (!go_on) break;
   }
   run_shutdown();
