@@ -24,27 +24,61 @@ int key_count = 0;
 
 void load_default_palette() { vga_default_palette(vga.dac); }
 
-// The file served from memory (vga_serve_file) and its open handles, which
-// lie above any descriptor the system gives.
+// The files served from memory (vga_serve_file) and their open handles,
+// which lie above any descriptor the system gives.
 struct ServedFile {
   const char* name;
   const uint8_t* bytes;
   size_t size;
-  bool open[4];
-  size_t pos[4];
 };
-ServedFile served{};
+struct ServedHandle {
+  const ServedFile* file;  // nullptr when closed
+  size_t pos;
+};
+constexpr int kServedFiles = 4;
+constexpr int kServedHandles = 8;
 constexpr int kServedHandle = 1 << 30;
+ServedFile served[kServedFiles];
+ServedHandle served_handles[kServedHandles];
 
-size_t* served_pos(int handle) {
+ServedHandle* served_handle(int handle) {
   int slot = handle - kServedHandle;
-  return slot >= 0 && slot < 4 && served.open[slot] ? &served.pos[slot] : nullptr;
+  if (slot < 0 || slot >= kServedHandles || served_handles[slot].file == nullptr) return nullptr;
+  return &served_handles[slot];
+}
+
+// A new handle onto the served file of this name, or -1 when none is served
+// under it (or every handle is taken, when the disk answers instead).
+int served_open(const char* name) {
+  for (const ServedFile& f : served) {
+    if (f.name == nullptr || std::strcmp(name, f.name) != 0) continue;
+    for (int slot = 0; slot < kServedHandles; slot++) {
+      if (served_handles[slot].file != nullptr) continue;
+      served_handles[slot] = ServedHandle{&f, 0};
+      return kServedHandle + slot;
+    }
+  }
+  return -1;
+}
+
+void served_reset() {
+  for (ServedFile& f : served) f = ServedFile{};
+  for (ServedHandle& h : served_handles) h = ServedHandle{};
 }
 
 }  // namespace
 
-void vga_serve_file(const char* name, const uint8_t* bytes, size_t n) {
-  served = ServedFile{name, bytes, n, {}, {}};
+bool vga_serve_file(const char* name, const uint8_t* bytes, size_t n) {
+  if (name == nullptr) {
+    served_reset();
+    return true;
+  }
+  for (ServedFile& f : served) {
+    if (f.name != nullptr) continue;
+    f = ServedFile{name, bytes, n};
+    return true;
+  }
+  return false;
 }
 
 // The machine is switched on in text mode with the default palette loaded.
@@ -58,7 +92,7 @@ void vga_reset() {
   load_default_palette();
   key_head = 0;
   key_count = 0;
-  served = ServedFile{};
+  served_reset();
 }
 
 void vga_default_palette(uint8_t out[256 * 3]) {
@@ -153,23 +187,17 @@ void* platform_alloc(size_t n) { return host_alloc(n); }
 void platform_free(void* block) { std::free(block); }
 
 int platform_file_open(const char* name) {
-  if (served.name != nullptr && std::strcmp(name, served.name) == 0) {
-    for (int slot = 0; slot < 4; slot++) {
-      if (served.open[slot]) continue;
-      served.open[slot] = true;
-      served.pos[slot] = 0;
-      return kServedHandle + slot;
-    }
-  }
+  int handle = served_open(name);
+  if (handle >= 0) return handle;
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   return fd;
 }
 
 size_t platform_file_read(int handle, void* buffer, size_t n) {
-  if (size_t* pos = served_pos(handle)) {
-    size_t got = *pos < served.size ? std::min(n, served.size - *pos) : 0;
-    if (got > 0) std::memcpy(buffer, served.bytes + *pos, got);
-    *pos += got;
+  if (ServedHandle* h = served_handle(handle)) {
+    size_t got = h->pos < h->file->size ? std::min(n, h->file->size - h->pos) : 0;
+    if (got > 0) std::memcpy(buffer, h->file->bytes + h->pos, got);
+    h->pos += got;
     return got;
   }
   size_t done = 0;
@@ -183,18 +211,18 @@ size_t platform_file_read(int handle, void* buffer, size_t n) {
 }
 
 bool platform_file_seek_set(int handle, uint32_t offset) {
-  if (size_t* pos = served_pos(handle)) return *pos = offset, true;
+  if (ServedHandle* h = served_handle(handle)) return h->pos = offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 bool platform_file_seek_forward(int handle, uint32_t offset) {
-  if (size_t* pos = served_pos(handle)) return *pos += offset, true;
+  if (ServedHandle* h = served_handle(handle)) return h->pos += offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_CUR) >= 0;
 }
 
 void platform_file_close(int handle) {
-  if (served_pos(handle) != nullptr) {
-    served.open[handle - kServedHandle] = false;
+  if (ServedHandle* h = served_handle(handle)) {
+    h->file = nullptr;
     return;
   }
   if (handle >= 0) ::close(handle);

@@ -37,12 +37,12 @@ constexpr uint8_t vga_widen(uint8_t component) {
 // 0xFFRRGGBB, each component widened by vga_widen.
 void vga_to_argb(uint32_t* out);
 
-// Serves reads of the file of this name from the caller's bytes (the name and
-// the bytes stay the caller's and must outlive the serving) instead of
-// the file system, with the same answers as the file would give, until the
-// next call or vga_reset (nullptr stops). For a tool that holds the whole
-// file already, so that a frame costs a copy and no read() calls.
-void vga_serve_file(const char* name, const uint8_t* bytes, size_t n);
+// Serves reads of the file of this name from the caller's bytes instead of
+// the file system, with the answers the file would give, until vga_reset or
+// a call with a null name; up to four files at once (false when full). The
+// name and bytes stay the caller's and must outlive the serving. For a tool
+// that holds its files already, so that a frame costs a copy and no read().
+bool vga_serve_file(const char* name, const uint8_t* bytes, size_t n);
 
 // The keyboard queue that platform_key_test and platform_key_read serve.
 void key_queue_push(uint8_t byte);

@@ -110,3 +110,27 @@ TEST_F(ServedFile, AResetStopsTheServing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's two animations are served side by side; a fifth file finds no
+// room and is left to the disk.
+TEST_F(ServedFile, FourFilesAreServedAtOnceEachWithItsOwnBytes) {
+  std::vector<std::string> names = {"a.fli", "b.fli", "c.fli", "d.fli"};
+  std::vector<std::vector<uint8_t>> contents;
+  for (size_t i = 0; i < names.size(); i++) contents.push_back(std::vector<uint8_t>(10, static_cast<uint8_t>(i + 1)));
+  for (size_t i = 0; i < names.size(); i++)
+    ASSERT_TRUE(vga_serve_file(names[i].c_str(), contents[i].data(), contents[i].size()));
+  EXPECT_FALSE(vga_serve_file("e.fli", contents[0].data(), contents[0].size()));
+  for (size_t i = 0; i < names.size(); i++) {
+    int h = platform_file_open(names[i].c_str());
+    ASSERT_GE(h, 0) << names[i];
+    uint8_t byte = 0;
+    EXPECT_EQ(1u, platform_file_read(h, &byte, 1));
+    EXPECT_EQ(i + 1, byte) << names[i];
+    platform_file_close(h);
+  }
+  EXPECT_LT(platform_file_open("e.fli"), 0);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "media/record.h"
 #include "media/record_stream.h"
 #include "platform/headless/headless.h"
+#include "platform/vga.h"
 #include "run/run.h"
 #include "tools/cli.h"
 
@@ -163,6 +164,28 @@ void write_presented(void* context, const uint8_t* screen, const uint8_t* dac) {
   if (!r->failed) r->failed = write_picture(*r->options, *r->out, screen, dac, ++r->recorded) != 0;
 }
 
+// The whole of a file, or false when it cannot be read to its end.
+bool read_whole(const char* name, std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return false;
+  uint8_t block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + got);
+  bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+
+// The animations are played from memory, each read once here, so that a
+// frame costs a copy and no read() calls. A file that cannot be read whole is
+// left to the player, which meets it as the demo would.
+void serve_animations(std::vector<uint8_t> (&files)[2]) {
+  for (int i = 0; i < 2; i++) {
+    const char* name = run_state().animation_names[i].text;
+    if (read_whole(name, files[i])) vga_serve_file(name, files[i].data(), files[i].size());
+  }
+}
+
 // Runs the demo for the passes asked and writes every picture it presents.
 int record(const RecordOptions& o, Outputs& out) {
   headless_reset(o.ms_per_pass);
@@ -170,6 +193,8 @@ int record(const RecordOptions& o, Outputs& out) {
   headless_on_present(write_presented, &recording);
   for (auto& k : o.keys) headless_script_key(k.first, k.second);
   run_startup();
+  std::vector<uint8_t> animations[2];
+  serve_animations(animations);
   for (uint32_t pass = 0; pass < o.passes; pass++) {
     headless_begin_pass(pass);
     bool go_on = run_pass();
