@@ -24,10 +24,15 @@ test: build
 	$(MAKE) --no-print-directory check-hardening
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
-# the blitters), then `fli decode` against FFmpeg on the two animations.
+# the blitters), the no-allocation check, then the whole processes against
+# FFmpeg and their floors (bench/compare.sh). Every goal is reported met or
+# not; an unmet goal fails `make bench` once all have run.
 bench: build
-	$(BUILD)/bin/mode13_bench
-	bash bench/compare.sh --build $(BUILD)
+	@status=0; \
+	$(BUILD)/bin/mode13_bench || status=1; \
+	$(BUILD)/bin/mode13_tests --gtest_brief=1 --gtest_filter='AllocTest.*' || status=1; \
+	bash bench/compare.sh --build $(BUILD) || status=1; \
+	exit $$status
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
 # seconds (a clang build in build-fuzz/) and prints executions and findings.
