@@ -1,5 +1,8 @@
 // mode13-record: runs the real frame loop on the headless host and records
 // every presented pass, as raw records, PNG pictures or an animated GIF.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -164,25 +167,35 @@ void write_presented(void* context, const uint8_t* screen, const uint8_t* dac) {
   if (!r->failed) r->failed = write_picture(*r->options, *r->out, screen, dac, ++r->recorded) != 0;
 }
 
-// The whole of a file, or false when it cannot be read to its end.
-bool read_whole(const char* name, std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return false;
-  uint8_t block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + got);
-  bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
+// A file mapped whole and read-only; bytes is null when it could not be.
+struct MappedFile {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+};
+
+MappedFile map_file(const char* name) {
+  MappedFile m;
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return m;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) m = MappedFile{static_cast<const uint8_t*>(p), static_cast<size_t>(st.st_size)};
+  }
+  ::close(fd);
+  return m;
 }
 
-// The animations are played from memory, each read once here, so that a
-// frame costs a copy and no read() calls. A file that cannot be read whole is
-// left to the player, which meets it as the demo would.
-void serve_animations(std::vector<uint8_t> (&files)[2]) {
+// The animations are played from their mapped bytes, so that a frame costs
+// a copy and no read() calls; mapping (not reading) them costs nothing at
+// start for the one that may never be played. A file that cannot be mapped
+// is left to the player, which meets it as the demo would. The mappings
+// last until the process ends.
+void serve_animations(MappedFile (&files)[2]) {
   for (int i = 0; i < 2; i++) {
     const char* name = run_state().animation_names[i].text;
-    if (read_whole(name, files[i])) vga_serve_file(name, files[i].data(), files[i].size());
+    files[i] = map_file(name);
+    if (files[i].bytes != nullptr) vga_serve_file(name, files[i].bytes, files[i].size);
   }
 }
 
@@ -193,7 +206,7 @@ int record(const RecordOptions& o, Outputs& out) {
   headless_on_present(write_presented, &recording);
   for (auto& k : o.keys) headless_script_key(k.first, k.second);
   run_startup();
-  std::vector<uint8_t> animations[2];
+  MappedFile animations[2];
   serve_animations(animations);
   for (uint32_t pass = 0; pass < o.passes; pass++) {
     headless_begin_pass(pass);
