@@ -5,10 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/served.h"
 
 namespace {
 
@@ -24,62 +25,7 @@ int key_count = 0;
 
 void load_default_palette() { vga_default_palette(vga.dac); }
 
-// The files served from memory (vga_serve_file) and their open handles,
-// which lie above any descriptor the system gives.
-struct ServedFile {
-  const char* name;
-  const uint8_t* bytes;
-  size_t size;
-};
-struct ServedHandle {
-  const ServedFile* file;  // nullptr when closed
-  size_t pos;
-};
-constexpr int kServedFiles = 4;
-constexpr int kServedHandles = 8;
-constexpr int kServedHandle = 1 << 30;
-ServedFile served[kServedFiles];
-ServedHandle served_handles[kServedHandles];
-
-ServedHandle* served_handle(int handle) {
-  int slot = handle - kServedHandle;
-  if (slot < 0 || slot >= kServedHandles || served_handles[slot].file == nullptr) return nullptr;
-  return &served_handles[slot];
-}
-
-// A new handle onto the served file of this name, or -1 when none is served
-// under it (or every handle is taken, when the disk answers instead).
-int served_open(const char* name) {
-  for (const ServedFile& f : served) {
-    if (f.name == nullptr || std::strcmp(name, f.name) != 0) continue;
-    for (int slot = 0; slot < kServedHandles; slot++) {
-      if (served_handles[slot].file != nullptr) continue;
-      served_handles[slot] = ServedHandle{&f, 0};
-      return kServedHandle + slot;
-    }
-  }
-  return -1;
-}
-
-void served_reset() {
-  for (ServedFile& f : served) f = ServedFile{};
-  for (ServedHandle& h : served_handles) h = ServedHandle{};
-}
-
 }  // namespace
-
-bool vga_serve_file(const char* name, const uint8_t* bytes, size_t n) {
-  if (name == nullptr) {
-    served_reset();
-    return true;
-  }
-  for (ServedFile& f : served) {
-    if (f.name != nullptr) continue;
-    f = ServedFile{name, bytes, n};
-    return true;
-  }
-  return false;
-}
 
 // The machine is switched on in text mode with the default palette loaded.
 static const bool vga_powered_on = (vga_reset(), true);
@@ -187,19 +133,13 @@ void* platform_alloc(size_t n) { return host_alloc(n); }
 void platform_free(void* block) { std::free(block); }
 
 int platform_file_open(const char* name) {
-  int handle = served_open(name);
-  if (handle >= 0) return handle;
+  if (int served = served_open(name); served >= 0) return served;
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   return fd;
 }
 
 size_t platform_file_read(int handle, void* buffer, size_t n) {
-  if (ServedHandle* h = served_handle(handle)) {
-    size_t got = h->pos < h->file->size ? std::min(n, h->file->size - h->pos) : 0;
-    if (got > 0) std::memcpy(buffer, h->file->bytes + h->pos, got);
-    h->pos += got;
-    return got;
-  }
+  if (ServedHandle* h = served_handle(handle)) return served_read(*h, buffer, n);
   size_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < n) {
@@ -221,10 +161,7 @@ bool platform_file_seek_forward(int handle, uint32_t offset) {
 }
 
 void platform_file_close(int handle) {
-  if (ServedHandle* h = served_handle(handle)) {
-    h->file = nullptr;
-    return;
-  }
+  if (ServedHandle* h = served_handle(handle)) return served_close(*h);
   if (handle >= 0) ::close(handle);
 }
 

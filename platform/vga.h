@@ -1,7 +1,6 @@
 // The emulated adapter, keyboard queue and host hooks that every host shares.
 // The core never includes this file: it sees only platform/platform.h.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -36,13 +35,6 @@ constexpr uint8_t vga_widen(uint8_t component) {
 // Converts the 320 x 200 picture through the current DAC to 32-bit pixels
 // 0xFFRRGGBB, each component widened by vga_widen.
 void vga_to_argb(uint32_t* out);
-
-// Serves reads of the file of this name from the caller's bytes instead of
-// the file system, with the answers the file would give, until vga_reset or
-// a call with a null name; up to four files at once (false when full). The
-// name and bytes stay the caller's and must outlive the serving. For a tool
-// that holds its files already, so that a frame costs a copy and no read().
-bool vga_serve_file(const char* name, const uint8_t* bytes, size_t n);
 
 // The keyboard queue that platform_key_test and platform_key_read serve.
 void key_queue_push(uint8_t byte);

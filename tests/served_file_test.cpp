@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/served.h"
 #include "platform/vga.h"
 #include "tests/support.h"
 
@@ -62,7 +63,7 @@ TEST_F(ServedFile, AnswersEveryReadAndSeekAsTheFileOnDisk) {
   std::vector<std::string> from_disk = play_script(disk);
   platform_file_close(disk);
 
-  vga_serve_file(path.c_str(), bytes.data(), bytes.size());
+  serve_file(path.c_str(), bytes.data(), bytes.size());
   int served = platform_file_open(path.c_str());
   ASSERT_GE(served, 0);
   std::vector<std::string> from_memory = play_script(served);
@@ -73,7 +74,7 @@ TEST_F(ServedFile, AnswersEveryReadAndSeekAsTheFileOnDisk) {
 
 TEST_F(ServedFile, EachOpeningHasItsOwnPlaceAndOtherNamesGoToDisk) {
   std::vector<uint8_t> other(bytes.rbegin(), bytes.rend());
-  vga_serve_file(path.c_str(), other.data(), other.size());  // not what the disk holds
+  serve_file(path.c_str(), other.data(), other.size());  // not what the disk holds
   int a = platform_file_open(path.c_str());
   int b = platform_file_open(path.c_str());
   ASSERT_GE(a, 0);
@@ -89,7 +90,7 @@ TEST_F(ServedFile, EachOpeningHasItsOwnPlaceAndOtherNamesGoToDisk) {
   platform_file_close(b);
 
   EXPECT_LT(platform_file_open((path + ".missing").c_str()), 0);
-  vga_serve_file(nullptr, nullptr, 0);  // served no more: the disk's bytes again
+  serve_file(nullptr, nullptr, 0);  // served no more: the disk's bytes again
   int disk = platform_file_open(path.c_str());
   ASSERT_GE(disk, 0);
   ASSERT_EQ(4u, platform_file_read(disk, x, 4));
@@ -101,7 +102,7 @@ TEST_F(ServedFile, EachOpeningHasItsOwnPlaceAndOtherNamesGoToDisk) {
 // open again instead of reading freed memory.
 TEST_F(ServedFile, AResetStopsTheServing) {
   std::string name = path + ".memory-only";
-  vga_serve_file(name.c_str(), bytes.data(), bytes.size());
+  serve_file(name.c_str(), bytes.data(), bytes.size());
   int h = platform_file_open(name.c_str());
   EXPECT_GE(h, 0);
   platform_file_close(h);
@@ -120,8 +121,8 @@ TEST_F(ServedFile, FourFilesAreServedAtOnceEachWithItsOwnBytes) {
   std::vector<std::vector<uint8_t>> contents;
   for (size_t i = 0; i < names.size(); i++) contents.push_back(std::vector<uint8_t>(10, static_cast<uint8_t>(i + 1)));
   for (size_t i = 0; i < names.size(); i++)
-    ASSERT_TRUE(vga_serve_file(names[i].c_str(), contents[i].data(), contents[i].size()));
-  EXPECT_FALSE(vga_serve_file("e.fli", contents[0].data(), contents[0].size()));
+    ASSERT_TRUE(serve_file(names[i].c_str(), contents[i].data(), contents[i].size()));
+  EXPECT_FALSE(serve_file("e.fli", contents[0].data(), contents[0].size()));
   for (size_t i = 0; i < names.size(); i++) {
     int h = platform_file_open(names[i].c_str());
     ASSERT_GE(h, 0) << names[i];

@@ -12,6 +12,7 @@
 #include "media/record.h"
 #include "media/record_stream.h"
 #include "platform/headless/headless.h"
+#include "platform/served.h"
 #include "platform/vga.h"
 #include "screen/display.h"
 #include "tools/fli_tool.h"
@@ -51,7 +52,7 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
 
   headless_reset(10);
   // The player reads the file it opens from the bytes loaded above.
-  vga_serve_file(path.c_str(), bytes.data(), bytes.size());
+  serve_file(path.c_str(), bytes.data(), bytes.size());
   RecordStream stream = record_stream(raw != nullptr ? fileno(raw) : -1);
   display_open();
   // Each call comes one millisecond after the frame delay has passed, so
@@ -72,7 +73,7 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
   }
   fli_reset();
   display_close();
-  vga_serve_file(nullptr, nullptr, 0);
+  serve_file(nullptr, nullptr, 0);
   if (raw != nullptr && (std::fflush(raw) != 0 || (raw != stdout && std::fclose(raw) != 0))) {
     std::fprintf(stderr, "fli: %s: write failed\n", out_name.c_str());
     return 1;

@@ -19,7 +19,7 @@
 #include "media/record.h"
 #include "media/record_stream.h"
 #include "platform/headless/headless.h"
-#include "platform/vga.h"
+#include "platform/served.h"
 #include "run/run.h"
 #include "tools/cli.h"
 
@@ -195,7 +195,7 @@ void serve_animations(MappedFile (&files)[2]) {
   for (int i = 0; i < 2; i++) {
     const char* name = run_state().animation_names[i].text;
     files[i] = map_file(name);
-    if (files[i].bytes != nullptr) vga_serve_file(name, files[i].bytes, files[i].size);
+    if (files[i].bytes != nullptr) serve_file(name, files[i].bytes, files[i].size);
   }
 }
 
