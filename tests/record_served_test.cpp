@@ -1,0 +1,74 @@
+// mode13-record plays the animations from their mapped bytes; what it
+// records must be what the same run records reading them from disk through
+// the player's file operations, whole files and files cut short alike.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim/fli.h"
+#include "media/record.h"
+#include "platform/headless/headless.h"
+#include "run/run.h"
+#include "screen/display.h"
+#include "tests/state_reset.h"
+#include "tests/support.h"
+
+namespace {
+
+// A frame falls due in every pass (the animations' delay is under 100 ms),
+// so the whole loop plays, rewinds included.
+constexpr int kPasses = 300;
+constexpr double kMsPerPass = 100;
+
+// The same passes and keys as the tool run below, in this process, where no
+// file is served: every frame is read from disk.
+std::string record_from_disk(const std::string& dir) {
+  EXPECT_EQ(0, chdir(dir.c_str()));
+  if (back_buffer != nullptr) display_close();
+  headless_reset(kMsPerPass);
+  fli_reset();
+  planes_reset();
+  random_reset();
+  syllable_state_reset();
+  headless_keep_captures(true);
+  headless_script_key(250, ' ');
+  run_startup();
+  std::vector<uint8_t> records;
+  for (uint32_t pass = 0; pass < kPasses; pass++) {
+    headless_begin_pass(pass);
+    run_pass();
+    for (const CapturedPicture& c : headless_take_captures())
+      write_record(vector_sink(records), c.pixels, sizeof c.pixels, c.dac);
+  }
+  run_shutdown();
+  fli_reset();
+  headless_keep_captures(false);
+  return std::string(records.begin(), records.end());
+}
+
+TEST(RecordServed, MappedAnimationsRecordWhatTheDiskGives) {
+  for (const char* name : {"orbit.fli", "earth.fli"}) {
+    const std::string whole = read_file(data_path(name));
+    for (size_t cut : {whole.size(), size_t{0}, size_t{200}, whole.size() / 3, whole.size() - 1}) {
+      SCOPED_TRACE(std::string(name) + " of " + std::to_string(cut) + " bytes");
+      std::string dir = make_temp_dir("served-run");
+      for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR))
+        copy_file(entry.path().string(), dir + "/" + entry.path().filename().string());
+      write_file(dir + "/" + name, whole.substr(0, cut));
+      ProcessResult r = run_process({bin_path("mode13-record"), "--passes", std::to_string(kPasses), "--ms-per-pass",
+                                     "100", "--key", "250:32", "-o", "out.raw"},
+                                    dir);
+      ASSERT_EQ(0, r.status) << r.out << r.err;
+      std::string from_tool = read_file(dir + "/out.raw");
+      std::string from_disk = record_from_disk(dir);
+      ASSERT_EQ(from_disk.size(), from_tool.size());
+      std::vector<std::string> a = split_records(from_disk), b = split_records(from_tool);
+      for (size_t i = 0; i < a.size(); i++) ASSERT_TRUE(a[i] == b[i]) << "pass " << i;
+    }
+  }
+}
+
+}  // namespace
