@@ -1,6 +1,7 @@
-// mode13-record plays the animations from their mapped bytes; what it
-// records must be what the same run records reading them from disk through
-// the player's file operations, whole files and files cut short alike.
+// mode13-record and fli decode play the animations from bytes they hold;
+// what they record must be what the same play records reading the files
+// from disk through the player's file operations, whole files and files cut
+// short alike, through rewinds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,6 +68,30 @@ TEST(RecordServed, MappedAnimationsRecordWhatTheDiskGives) {
       ASSERT_EQ(from_disk.size(), from_tool.size());
       std::vector<std::string> a = split_records(from_disk), b = split_records(from_tool);
       for (size_t i = 0; i < a.size(); i++) ASSERT_TRUE(a[i] == b[i]) << "pass " << i;
+    }
+  }
+}
+
+// fli decode from the bytes it loaded, against the player reading the file
+// from disk in this process, for more frames than one loop holds.
+TEST(RecordServed, FliDecodeFromMemoryDecodesWhatThePlayerReadsFromDisk) {
+  const std::string whole = read_file(data_path("orbit.fli"));
+  constexpr int kFrames = 300;
+  for (size_t cut : {whole.size(), whole.size() / 3, whole.size() - 1}) {
+    SCOPED_TRACE("orbit.fli of " + std::to_string(cut) + " bytes");
+    std::string path = make_temp_dir("served-decode") + "/anim.fli";
+    write_file(path, whole.substr(0, cut));
+    ProcessResult r = run_process({bin_path("fli"), "decode", path, "--count", std::to_string(kFrames), "-o", "-"}, "");
+    ASSERT_EQ(0, r.status) << r.err;
+    std::vector<std::string> records = split_records(r.out);
+    std::vector<PlayedFrame> played = play_fli(path, kFrames);
+    ASSERT_EQ(played.size(), records.size());
+    for (size_t i = 0; i < played.size(); i++) {
+      uint8_t palette[kRecordPaletteBytes];
+      record_palette(played[i].dac.data(), palette);
+      std::string expected(played[i].pixels.begin(), played[i].pixels.end());
+      expected.append(reinterpret_cast<const char*>(palette), sizeof palette);
+      ASSERT_TRUE(expected == records[i]) << "frame " << i + 1;
     }
   }
 }
