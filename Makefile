@@ -29,14 +29,19 @@ test: build web
 	$(MAKE) --no-print-directory check-hardening
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
-# the blitters), then `fli decode` against FFmpeg on the two animations, then
-# the web page against the native program, and the sizes of both animations
-# written as FLC beside their FLI files.
+# the blitters), the no-allocation check, then the whole processes against
+# FFmpeg and their floors (bench/compare.sh), the web page against the native
+# program, and the sizes of both animations written as FLC beside their FLI
+# files. Every goal is reported met or not; an unmet goal fails `make bench`
+# once all have run.
 bench: build web
-	$(BUILD)/bin/mode13_bench
-	bash bench/compare.sh --build $(BUILD)
-	node bench/web_bench.mjs --build $(BUILD)
-	bash bench/flc_sizes.sh --build $(BUILD)
+	@status=0; \
+	$(BUILD)/bin/mode13_bench || status=1; \
+	$(BUILD)/bin/mode13_tests --gtest_brief=1 --gtest_filter='AllocTest.*' || status=1; \
+	bash bench/compare.sh --build $(BUILD) || status=1; \
+	node bench/web_bench.mjs --build $(BUILD) || status=1; \
+	bash bench/flc_sizes.sh --build $(BUILD) || status=1; \
+	exit $$status
 
 # Hardening. `make fuzz SECONDS=600` runs every libFuzzer target for that many
 # seconds (a clang build in build-fuzz/), prints executions and findings, and

@@ -1,5 +1,6 @@
 // Runs every benchmark, then sets the pass and its parts against their floor
-// measured in the same run, two full-image copies; the pass has a target.
+// measured in the same run, two full-image copies; the pass has a goal, and
+// the exit status is 1 when it is not met.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,15 +44,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> last_;
 };
 
-// One cost as a multiple of its floor, checked against the target if any.
-void print_ratio(const RatioReporter& reporter, const char* what, const char* name,
+// One cost as a multiple of its floor, checked against the target if any;
+// false when a target was not met (a benchmark that did not run meets none).
+bool print_ratio(const RatioReporter& reporter, const char* what, const char* name,
                  const char* floor_name, double target) {
   double t = reporter.time_of(name), floor = reporter.time_of(floor_name);
-  if (t < 0 || floor <= 0) return;
+  if (t < 0 || floor <= 0) return target <= 0;
   double ratio = t / floor;
   std::printf("%-34s %6.2f x %s", what, ratio, floor_name);
-  if (target > 0) std::printf("  (target at most %.2f: %s)", target, ratio <= target ? "met" : "NOT MET");
+  if (target > 0) std::printf("  (goal at most %.2f: %s)", target, ratio <= target ? "met" : "NOT MET");
   std::printf("\n");
+  return target <= 0 || ratio <= target;
 }
 
 }  // namespace
@@ -62,12 +65,12 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
+  bool met = print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
   print_ratio(reporter, "twelve planes", "BM_DrawPlanes", "BM_TwoCopies", 0);
   print_ratio(reporter, "caption", "BM_DrawCaption", "BM_TwoCopies", 0);
   print_ratio(reporter, "terminal picture 80x24", "BM_TermPicture/80/24/1", "BM_Pass", 0);
   print_ratio(reporter, "terminal picture 200x60", "BM_TermPicture/200/60/1", "BM_Pass", 0);
   print_ratio(reporter, "terminal picture 200x60, 256", "BM_TermPicture/200/60/0", "BM_Pass", 0);
   benchmark::Shutdown();
-  return 0;
+  return met ? 0 : 1;
 }

@@ -27,10 +27,37 @@ struct GifWriter {
 
 namespace {
 
+// The LZW dictionary: the code of each (prefix code, next byte) pair added
+// so far, in an open-addressed hash table. Emptying it for a clear is a new
+// generation, not a pass over the table, since a recording clears it every
+// few thousand pixels.
+struct LzwEntry {
+  uint32_t key;  // prefix << 8 | byte
+  uint16_t code;
+  uint16_t generation;  // the entry counts only in its own generation
+};
+constexpr int kLzwHashBits = 13;  // 8192 places for at most 3838 entries
+LzwEntry lzw_table[1 << kLzwHashBits];
+uint16_t lzw_generation = 0;
+
+void lzw_clear() {
+  if (++lzw_generation == 0) {  // every stamp has been used: start the table afresh
+    std::memset(lzw_table, 0, sizeof lzw_table);
+    lzw_generation = 1;
+  }
+}
+
+// The place of key: where it stands, or the free place where it would go.
+LzwEntry& lzw_place(uint32_t key) {
+  uint32_t h = (key * 2654435761u) >> (32 - kLzwHashBits);
+  while (lzw_table[h].generation == lzw_generation && lzw_table[h].key != key)
+    h = (h + 1) & ((1u << kLzwHashBits) - 1);
+  return lzw_table[h];
+}
+
 // LZW with 8-bit roots: codes 256 clear, 257 end; the table is cleared when
 // it reaches 4096 codes. Output is packed into sub-blocks of 255 bytes.
 void lzw(Bytes& out, const uint8_t* px, size_t n) {
-  static uint16_t next_code[4096][256];
   std::vector<uint8_t> bytes;
   uint32_t acc = 0;
   int bits = 0;
@@ -46,7 +73,7 @@ void lzw(Bytes& out, const uint8_t* px, size_t n) {
     }
   };
   auto clear = [&]() {
-    std::memset(next_code, 0, sizeof next_code);
+    lzw_clear();
     next = 258;
   };
   clear();
@@ -54,14 +81,15 @@ void lzw(Bytes& out, const uint8_t* px, size_t n) {
   int prefix = px[0];
   for (size_t i = 1; i < n; i++) {
     uint8_t c = px[i];
-    uint16_t found = next_code[prefix][c];
-    if (found != 0) {
-      prefix = found;
+    uint32_t key = static_cast<uint32_t>(prefix) << 8 | c;
+    LzwEntry& place = lzw_place(key);
+    if (place.generation == lzw_generation) {
+      prefix = place.code;
       continue;
     }
     emit(prefix);
     if (next < 4096) {
-      next_code[prefix][c] = static_cast<uint16_t>(next);
+      place = LzwEntry{key, static_cast<uint16_t>(next), lzw_generation};
       // The decoder widens its codes one code later than the encoder adds
       // them, so widen when the code just added needs the extra bit.
       if (next == (1 << code_size) && code_size < 12) code_size++;

@@ -9,6 +9,11 @@
 
 namespace {
 
+// zlib's level 3 rather than its default 6: measured on recorded passes it
+// writes a picture about twice as fast for about a tenth more bytes, and a
+// recording writes thousands of them.
+constexpr int kPngZlibLevel = 3;
+
 struct PngOutput {
   const ByteSink* sink;
   bool failed;
@@ -36,6 +41,7 @@ bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int heig
     return false;
   }
   png_set_write_fn(png, &out, png_sink_write, png_sink_flush);
+  png_set_compression_level(png, kPngZlibLevel);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/served.h"
+
 namespace {
 
 VgaState vga;
@@ -48,6 +50,7 @@ void vga_reset() {
   load_default_palette();
   key_head = 0;
   key_count = 0;
+  served_reset();
 }
 
 void vga_default_palette(uint8_t out[256 * 3]) {
@@ -150,6 +153,7 @@ void platform_free(void* block) { std::free(block); }
 // wait for a FIFO's writer (O_NONBLOCK), and the flag is taken off again once
 // the file is known to be regular.
 int platform_file_open(const char* name) {
+  if (int served = served_open(name); served >= 0) return served;
   int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     note_failure(name, std::strerror(errno));
@@ -170,6 +174,7 @@ const OpenFailure& vga_last_open_failure() { return last_failure; }
 void vga_fatal_to_stderr(bool on) { fatal_to_stderr = on; }
 
 size_t platform_file_read(int handle, void* buffer, size_t n) {
+  if (ServedHandle* h = served_handle(handle)) return served_read(*h, buffer, n);
   size_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < n) {
@@ -181,14 +186,17 @@ size_t platform_file_read(int handle, void* buffer, size_t n) {
 }
 
 bool platform_file_seek_set(int handle, uint32_t offset) {
+  if (ServedHandle* h = served_handle(handle)) return h->pos = offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 bool platform_file_seek_forward(int handle, uint32_t offset) {
+  if (ServedHandle* h = served_handle(handle)) return h->pos += offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_CUR) >= 0;
 }
 
 void platform_file_close(int handle) {
+  if (ServedHandle* h = served_handle(handle)) return served_close(*h);
   if (handle >= 0) ::close(handle);
 }
 

@@ -4,6 +4,7 @@
 // allocator is replaced by a counting one that forwards to the C library,
 // and the real frame loop plays on the headless host (captures off, since
 // they are the host's own allocations) through loops and many switches.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "anim/fli.h"
+#include "media/record_stream.h"
 #include "platform/headless/headless.h"
 #include "run/run.h"
 #include "tests/fli_fixture.h"
@@ -117,6 +119,7 @@ class AllocTest : public ::testing::Test {
     headless_reset(ms_per_pass);
     fli_reset();
     headless_keep_captures(false);
+    if (stream.fd >= 0) headless_on_present(write_presented, &stream);
     for (uint32_t p = switch_every; p < passes; p += switch_every) headless_script_key(p, 'k');
     headless_script_key(passes / 2 + 1, 0);
     headless_script_key(passes / 2 + 2, 72);
@@ -139,7 +142,14 @@ class AllocTest : public ::testing::Test {
     run_shutdown();
   }
 
+  // mode13-record's way: every presented picture written from the hook.
+  static void write_presented(void* context, const uint8_t* screen, const uint8_t* dac) {
+    auto* s = static_cast<RecordStream*>(context);
+    if (!record_stream_put(*s, screen, kScreenBytes, dac)) s->fd = -2;
+  }
+
   std::string dir;
+  RecordStream stream = record_stream(-1);  // when opened, play records to it
   long rewinds = 0;
   long earth_passes = 0;
   long first_pass = -1;
@@ -180,6 +190,20 @@ TEST_F(AllocTest, PlayingAndSwitchingAllocateNothing) {
   EXPECT_EQ(0, releases) << "first seen in pass " << first_pass;
   EXPECT_GE(rewinds, 6);               // the loops were played through, not only begun
   EXPECT_GT(earth_passes, 3 * stint);  // and both animations were played
+}
+
+// Recording as mode13-record does, each picture written from the present
+// hook in one write, adds no allocation either.
+TEST_F(AllocTest, RecordingEveryPassThroughTheHookAllocatesNothing) {
+  int fd = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  stream = record_stream(fd);
+  play(1000.0 / 7.0, 1500, 200);
+  ::close(fd);
+  EXPECT_EQ(0, allocations) << "first seen in pass " << first_pass;
+  EXPECT_EQ(0, releases) << "first seen in pass " << first_pass;
+  EXPECT_EQ(fd, stream.fd) << "a write failed";
+  EXPECT_GT(earth_passes, 400);
 }
 
 // At the demo's own pace most passes decode nothing; the passes in between

@@ -13,7 +13,9 @@
 #include "gfx/cel.h"
 #include "media/png.h"
 #include "media/record.h"
+#include "media/record_stream.h"
 #include "platform/headless/headless.h"
+#include "platform/served.h"
 #include "platform/vga.h"
 #include "screen/display.h"
 #include "tools/fli_tool.h"
@@ -33,13 +35,15 @@ struct Frame {
 
 // Writes frame n (from 1) of the decode to the stream or as DIR/n.png, each
 // PNG renamed into place when whole; false after the message.
-bool write_frame(OutputFile& raw, const std::string& png_dir, const std::string& input, uint32_t n,
-                 const Frame& f) {
+bool write_frame(OutputFile& raw, RecordStream& stream, const std::string& png_dir, const std::string& input,
+                 uint32_t n, const Frame& f) {
   const size_t count = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
   std::string fault;
   if (raw.file != nullptr) {
+    // The player's records leave one write each, straight to the descriptor;
+    // nothing else goes through the stdio stream then.
     bool ok = f.palette_8bit ? write_record_rgb8(file_sink(raw.file), f.pixels, count, f.palette)
-                             : write_record(file_sink(raw.file), f.pixels, count, f.palette);
+                             : record_stream_put(stream, f.pixels, count, f.palette);
     if (ok) return true;
     fault = raw.name + ": write failed";
   } else {
@@ -62,6 +66,7 @@ bool write_frame(OutputFile& raw, const std::string& png_dir, const std::string&
 // The outputs of one decode and its progress line.
 struct DecodeOut {
   OutputFile& raw;
+  RecordStream stream;
   const std::string& png_dir;
   const std::string& input;
   Progress progress;
@@ -85,15 +90,18 @@ int decode_flc(const std::vector<uint8_t>& bytes, uint32_t count, DecodeOut& out
     // A frame it cannot read shows the last picture again, as the player does.
     if (!flic_next(file, play, target)) unreadable++;
     const Frame frame{pixels.data(), static_cast<int>(file.width), static_cast<int>(file.height), palette, true};
-    if (!write_frame(out.raw, out.png_dir, out.input, n, frame)) return 1;
+    if (!write_frame(out.raw, out.stream, out.png_dir, out.input, n, frame)) return 1;
     progress_update(out.progress, n);
   }
   return 0;
 }
 
 // The FLI frames as the demo's player shows them; 0, or 1 after the message.
-int decode_fli(uint32_t count, DecodeOut& out, uint32_t& unreadable) {
+// The player reads the file it opens from the bytes loaded already, so that
+// a pipe decodes as the file does and a frame costs no read().
+int decode_fli(const std::vector<uint8_t>& bytes, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
   headless_reset(10);
+  serve_file(out.input.c_str(), bytes.data(), bytes.size());
   display_open();
   // Each call comes one millisecond after the frame delay has passed, so
   // every call decodes exactly one frame, in the order play would show them.
@@ -103,13 +111,14 @@ int decode_fli(uint32_t count, DecodeOut& out, uint32_t& unreadable) {
     fli_step(out.input.c_str(), canvas, back_buffer);
     if (fli_player().rewind_due) unreadable++;
     clock += fli_player().frame_delay_ms + 1u;
-    if (!write_frame(out.raw, out.png_dir, out.input, n,
+    if (!write_frame(out.raw, out.stream, out.png_dir, out.input, n,
                      {canvas, kScreenWidth, kScreenHeight, vga_state().dac, false}))
       return 1;
     progress_update(out.progress, n);
   }
   fli_reset();
   display_close();
+  serve_file(nullptr, nullptr, 0);
   return 0;
 }
 
@@ -164,9 +173,10 @@ int fli_decode_command(const std::string& path, uint32_t count, const std::strin
     }
   }
 
-  DecodeOut out{raw, png_dir, path, progress_start("fli decode", "frames", count)};
+  DecodeOut out{raw, record_stream(raw.file != nullptr ? fileno(raw.file) : -1), png_dir, path,
+                progress_start("fli decode", "frames", count)};
   uint32_t unreadable = 0;
-  int status = flc ? decode_flc(bytes, count, out, unreadable) : decode_fli(count, out, unreadable);
+  int status = flc ? decode_flc(bytes, count, out, unreadable) : decode_fli(bytes, count, out, unreadable);
   if (status != 0) {
     progress_break(out.progress);
     output_abandon(raw);

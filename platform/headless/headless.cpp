@@ -22,6 +22,8 @@ struct Headless {
   int alloc_attempts = 0;
   bool keep = false;
   std::vector<CapturedPicture> captures;
+  PresentHook hook = nullptr;
+  void* hook_context = nullptr;
   int presents = 0;
   int mode_sets = 0;
 };
@@ -63,6 +65,11 @@ std::vector<CapturedPicture> headless_take_captures() {
   return out;
 }
 
+void headless_on_present(PresentHook hook, void* context) {
+  host.hook = hook;
+  host.hook_context = context;
+}
+
 int headless_present_count() { return host.presents; }
 int headless_mode_set_count() { return host.mode_sets; }
 
@@ -70,10 +77,11 @@ void host_mode_changed(uint8_t) { host.mode_sets++; }
 
 void host_screen_changed() {
   host.presents++;
+  const VgaState& vga = vga_state();
+  if (host.hook != nullptr) host.hook(host.hook_context, vga.screen, vga.dac);
   if (!host.keep) return;
   host.captures.emplace_back();
   CapturedPicture& c = host.captures.back();
-  const VgaState& vga = vga_state();
   std::memcpy(c.pixels, vga.screen, sizeof c.pixels);
   std::memcpy(c.dac, vga.dac, sizeof c.dac);
 }

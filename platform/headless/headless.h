@@ -39,6 +39,14 @@ void headless_keep_captures(bool keep);
 const std::vector<CapturedPicture>& headless_captures();
 std::vector<CapturedPicture> headless_take_captures();
 
+// Hands every presented picture to hook as it is presented, with the DAC of
+// that moment, without keeping a copy: screen and dac are the adapter's own
+// and hold only during the call. Recorders write from here, so a pass costs
+// no 64 KB capture. nullptr stops; off after reset. Kept captures, when on,
+// are taken as well.
+using PresentHook = void (*)(void* context, const uint8_t* screen, const uint8_t* dac);
+void headless_on_present(PresentHook hook, void* context);
+
 // How often each operation happened since reset, for tests.
 int headless_present_count();
 int headless_mode_set_count();

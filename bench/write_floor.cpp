@@ -1,0 +1,57 @@
+// The floor of a whole-process comparison: the least a program that writes
+// the same records must do. It starts, makes its buffers, and for each record
+// copies a 64000-byte picture `--copies` times (canvas to back buffer to
+// screen, as a pass of the demo does) and writes the record to standard
+// output in one write() of `--bytes` bytes. Nothing is decoded or composed,
+// and no stdio sits between it and the descriptor.
+//
+//   write_floor --records N [--copies C] [--bytes B]
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPicture = 64000;
+
+unsigned long value_of(int argc, char** argv, const char* name, unsigned long fallback) {
+  for (int i = 1; i + 1 < argc; i++)
+    if (std::strcmp(argv[i], name) == 0) return std::strtoul(argv[i + 1], nullptr, 10);
+  return fallback;
+}
+
+bool write_all(const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t done = ::write(STDOUT_FILENO, p, n);
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned long records = value_of(argc, argv, "--records", 0);
+  unsigned long copies = value_of(argc, argv, "--copies", 0);
+  size_t bytes = value_of(argc, argv, "--bytes", kPicture + 1024);
+  if (records == 0 || bytes < kPicture) {
+    std::fprintf(stderr, "usage: write_floor --records N [--copies C] [--bytes B >= 64000]\n");
+    return 2;
+  }
+  // The chain of pictures the copies walk along; the record is written from
+  // the last one, the palette lying right behind it.
+  std::vector<std::vector<uint8_t>> chain(copies + 1, std::vector<uint8_t>(bytes));
+  for (size_t i = 0; i < bytes; i++) chain[0][i] = static_cast<uint8_t>(i * 31);
+  for (unsigned long r = 0; r < records; r++) {
+    chain[0][r % kPicture] = static_cast<uint8_t>(r);  // a new picture each time
+    for (unsigned long c = 0; c < copies; c++) std::memcpy(chain[c + 1].data(), chain[c].data(), kPicture);
+    if (!write_all(chain[copies].data(), bytes)) return 1;
+  }
+  return 0;
+}

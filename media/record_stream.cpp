@@ -1,0 +1,41 @@
+#include "media/record_stream.h"
+
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <cstring>
+
+RecordStream record_stream(int fd) {
+  RecordStream s{};
+  s.fd = fd;
+  return s;
+}
+
+bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
+  if (!s.has_palette || std::memcmp(s.dac, dac, sizeof s.dac) != 0) {
+    std::memcpy(s.dac, dac, sizeof s.dac);
+    record_palette(dac, s.palette);
+    s.has_palette = true;
+  }
+  iovec parts[2] = {{const_cast<uint8_t*>(pixels), n}, {s.palette, sizeof s.palette}};
+  iovec* part = parts;
+  int left = 2;
+  // A pipe or a signal may take less than the whole record; the rest goes on
+  // from where the descriptor stopped.
+  while (left > 0) {
+    ssize_t done = ::writev(s.fd, part, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    auto taken = static_cast<size_t>(done);
+    while (left > 0 && taken >= part->iov_len) {
+      taken -= part->iov_len;
+      part++;
+      left--;
+    }
+    if (left > 0) {
+      part->iov_base = static_cast<uint8_t*>(part->iov_base) + taken;
+      part->iov_len -= taken;
+    }
+  }
+  return true;
+}

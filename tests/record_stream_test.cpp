@@ -1,0 +1,95 @@
+// Records written to a descriptor in one write each, with the palette kept
+// from the record before: the bytes must be those of write_record, record
+// after record, whichever entries of the DAC change between them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "media/record.h"
+#include "media/record_stream.h"
+#include "tests/support.h"
+
+namespace {
+
+struct DacChange {
+  const char* what;
+  int entry;  // -1: the DAC as it stood
+  int component;
+  uint8_t value;
+};
+
+// Each step changes the DAC of the record before; a stream that kept a
+// stale palette, or compared only part of the DAC, writes other bytes.
+const DacChange kSteps[] = {
+    {"first record", -1, 0, 0},
+    {"unchanged", -1, 0, 0},
+    {"entry 0 red", 0, 0, 63},
+    {"back as before", 0, 0, 5},
+    {"entry 255 blue, the last byte", 255, 2, 1},
+    {"unchanged again", -1, 0, 0},
+    {"entry 128 green to 0", 128, 1, 0},
+};
+
+TEST(RecordStream, WritesTheBytesOfWriteRecordWhateverTheDacChanges) {
+  std::string path = make_temp_dir("stream") + "/out.raw";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  RecordStream stream = record_stream(fd);
+  std::vector<uint8_t> expected;
+  uint8_t dac[768];
+  for (int i = 0; i < 768; i++) dac[i] = static_cast<uint8_t>((i * 7) % 64);
+  dac[0] = 5;
+  std::vector<uint8_t> pixels(64000);
+  int n = 0;
+  for (const DacChange& step : kSteps) {
+    if (step.entry >= 0) dac[step.entry * 3 + step.component] = step.value;
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 13 + n * 29);
+    ASSERT_TRUE(record_stream_put(stream, pixels.data(), pixels.size(), dac)) << step.what;
+    ASSERT_TRUE(write_record(vector_sink(expected), pixels.data(), pixels.size(), dac));
+    n++;
+  }
+  ::close(fd);
+  std::string got = read_file(path);
+  ASSERT_EQ(expected.size(), got.size());
+  std::vector<std::string> records = split_records(got);
+  for (size_t i = 0; i < records.size(); i++)
+    EXPECT_EQ(std::string(expected.begin() + static_cast<long>(i * 65024),
+                          expected.begin() + static_cast<long>((i + 1) * 65024)),
+              records[i])
+        << "record " << i << ": " << kSteps[i].what;
+}
+
+// Records of another size than the demo's screen keep the same layout.
+TEST(RecordStream, ARecordOfAnySizeIsItsPixelsThenThePalette) {
+  std::string path = make_temp_dir("stream") + "/small.raw";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  RecordStream stream = record_stream(fd);
+  uint8_t dac[768] = {};
+  dac[3] = 63;  // entry 1 red
+  const uint8_t pixels[3] = {1, 2, 3};
+  ASSERT_TRUE(record_stream_put(stream, pixels, sizeof pixels, dac));
+  ::close(fd);
+  std::string got = read_file(path);
+  ASSERT_EQ(3u + 1024u, got.size());
+  EXPECT_EQ(std::string("\x01\x02\x03", 3), got.substr(0, 3));
+  EXPECT_EQ(std::string("\x00\x00\x00\xff", 4), got.substr(3, 4));   // entry 0 black
+  EXPECT_EQ(std::string("\x00\x00\xff\xff", 4), got.substr(7, 4));   // entry 1: blue, green, red
+}
+
+TEST(RecordStream, ADeviceThatTakesNothingIsAFailedWrite) {
+  int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  RecordStream stream = record_stream(fd);
+  uint8_t dac[768] = {};
+  std::vector<uint8_t> pixels(64000, 1);
+  EXPECT_FALSE(record_stream_put(stream, pixels.data(), pixels.size(), dac));
+  ::close(fd);
+  RecordStream closed = record_stream(-1);
+  EXPECT_FALSE(record_stream_put(closed, pixels.data(), pixels.size(), dac));
+}
+
+}  // namespace
