@@ -2,6 +2,7 @@
 // look into files, and refuse bad command lines and bad files.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -259,6 +260,31 @@ TEST(FliTool, ARefusedTrueColourPngComesWithAWayToMakeOne) {
   ASSERT_EQ(0, made.status) << command << "\n" << made.err;
   ProcessResult enc = fli({"encode", "-o", dir + "/out.fli", dir + "/indexed.png"});
   EXPECT_EQ(0, enc.status) << enc.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An animation arriving through a pipe or a FIFO is read once and decodes
+// as the file itself does; it is never read twice (which gave black frames)
+// nor waited on after its writer ends.
+TEST(FliTool, AnAnimationThroughAPipeOrAFifoDecodesAsTheFileDoes) {
+  const std::string fli = bin_path("fli"), orbit = data_path("orbit.fli");
+  ProcessResult file = run_process({fli, "decode", orbit, "--count", "30", "-o", "-"}, "");
+  ASSERT_EQ(0, file.status) << file.err;
+  ASSERT_EQ(30u * 65024u, file.out.size());
+  ProcessResult piped =
+      run_process({"/bin/sh", "-c", "cat '" + orbit + "' | '" + fli + "' decode /dev/stdin --count 30 -o -"}, "");
+  EXPECT_EQ(0, piped.status) << piped.err;
+  EXPECT_TRUE(piped.out == file.out) << "piped decode differs from the file's";
+  std::string dir = make_temp_dir("fli-fifo");
+  ASSERT_EQ(0, mkfifo((dir + "/in.fli").c_str(), 0600));
+  ProcessResult fifo = run_process(
+      {"/bin/sh", "-c", "cat '" + orbit + "' > in.fli & '" + fli + "' decode in.fli --count 30 -o -; wait"}, dir);
+  EXPECT_EQ(0, fifo.status) << fifo.err;
+  EXPECT_TRUE(fifo.out == file.out) << "FIFO decode differs from the file's";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
