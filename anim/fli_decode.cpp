@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "anim/decode_spans.h"
 #include "anim/fli_format.h"
 #include "screen/bytereader.h"
@@ -27,7 +31,7 @@ constexpr size_t unchecked_end(size_t bytes, size_t reach) { return bytes >= rea
 // the largest packet and the picture the furthest reach of one, so that no
 // packet needs a test of its own. Gives the number of packets left for the
 // careful path to finish.
-int lc_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
+int lc_packets_portable(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
   const uint8_t* data = r.data;
   size_t pos = r.pos;
   size_t at = out;
@@ -47,6 +51,70 @@ int lc_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out, i
   r.pos = pos;
   out = at;
   return packets;
+}
+
+// Set by the suites to run the portable path where the vector one exists.
+bool portable_only = false;
+
+#if defined(__SSE2__)
+// The same with SSE2, which every x86-64 processor has. Most packets are
+// spans of a few pixels, and the tests of their lengths and of literal
+// against run cost more than the copy: a span of up to 16 pixels is made in
+// one 16-byte window instead, the literal or the repeated byte chosen by a
+// mask, blended over the pixels already there, so each such packet runs
+// without a branch. The window reaches at most 15 bytes past the span, which
+// the loop's bounds leave room for in both the payload and the picture.
+//
+// A window is stored only once the next packet has loaded its own old
+// pixels: storing at once would make that load wait on a store that covers
+// only part of it. The next window never covers a pixel this packet
+// changed (it starts past the span), so the pixels it loaded early are
+// those it would have loaded late.
+int lc_packets_sse2(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
+  const uint8_t* data = r.data;
+  size_t pos = r.pos;
+  size_t at = out;
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i* pending_at = nullptr;
+  __m128i pending = _mm_setzero_si128();
+  for (; packets > 0 && r.size - pos >= kLcPacketMax && at < end; packets--) {
+    at += data[pos];
+    int c = static_cast<int8_t>(data[pos + 1]);
+    const uint8_t* s = data + pos + 2;
+    uint8_t* d = dst + at;
+    size_t n = static_cast<size_t>(c < 0 ? -c : c);
+    if (n <= 16) [[likely]] {
+      __m128i run_mask = _mm_set1_epi8(static_cast<char>(c >> 8));
+      __m128i v = _mm_or_si128(_mm_and_si128(run_mask, _mm_set1_epi8(static_cast<char>(s[0]))),
+                               _mm_andnot_si128(run_mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+      __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
+      __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
+      pending = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, old));
+      pending_at = reinterpret_cast<__m128i*>(d);
+    } else {
+      if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
+      pending_at = nullptr;
+      if (c < 0)
+        std::memset(d, s[0], n);
+      else
+        std::memcpy(d, s, n);
+    }
+    pos += c < 0 ? 3 : 2 + n;
+    at += n;
+  }
+  if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
+  r.pos = pos;
+  out = at;
+  return packets;
+}
+#endif
+
+int lc_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
+#if defined(__SSE2__)
+  if (!portable_only) return lc_packets_sse2(r, dst, end, out, packets);
+#endif
+  return lc_packets_portable(r, dst, end, out, packets);
 }
 
 // The same for FLI_BRUN, whose packets read at most a size byte and 128
@@ -166,6 +234,9 @@ void decode_detail::brun_packet(ByteReader& r, uint8_t* dst, size_t limit, size_
     out += k;
   }
 }
+
+// Declared for the tests in tests/state_reset.h.
+void fli_decode_portable(bool on) { portable_only = on; }
 
 DecodeTarget screen_target(uint8_t* canvas) {
   return DecodeTarget{canvas, kScreenWidth, kScreenHeight, nullptr, false};

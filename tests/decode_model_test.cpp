@@ -9,12 +9,16 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "anim/fli_decode.h"
 #include "anim/fli_format.h"
+#include "screen/bytereader.h"
 #include "screen/display.h"
 #include "tests/decode_model.h"
+#include "tests/state_reset.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -132,17 +136,53 @@ class DecodeModel : public model::Generator {
   }
 };
 
+// Both ways the decoder has: the portable path, and the vector path the
+// processor's SSE2 gives where there is one (the run takes that).
 TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRuleAtEverySize) {
-  for (const model::Size& size : model::sizes()) {
-    model::Image base = noise(size);
-    for (int t = 0; t < size.tries * 4; t++) {
-      Bytes p = lc_payload(size.height);
-      maybe_cut(p);
-      model::Image expected = base, image = base;
-      model_lc(p, expected);
-      decode_chunk(kFliLc, p.data(), p.size(), image.target(size.flc));
-      ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable path" : "fastest path");
+    fli_decode_portable(portable);
+    for (const model::Size& size : model::sizes()) {
+      model::Image base = noise(size);
+      for (int t = 0; t < size.tries * 4; t++) {
+        Bytes p = lc_payload(size.height);
+        maybe_cut(p);
+        model::Image expected = base, image = base;
+        model_lc(p, expected);
+        decode_chunk(kFliLc, p.data(), p.size(), image.target(size.flc));
+        ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
+      }
     }
+  }
+  fli_decode_portable(false);
+}
+
+// The real animations, frame by frame in file order, decode to the same
+// pictures along both paths.
+TEST(DecodePaths, BothPathsDecodeTheAnimationsAlike) {
+  for (const char* name : {"orbit.fli", "earth.fli"}) {
+    const std::string bytes = read_file(data_path(name));
+    const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+    ASSERT_GT(file.size(), static_cast<size_t>(kFliHeaderBytes)) << name;
+    std::vector<uint8_t> fast(kScreenBytes, 0), portable(kScreenBytes, 0);
+    int frames = 0;
+    for (size_t at = kFliHeaderBytes; at + kFliFrameHeaderBytes <= file.size(); frames++) {
+      ByteReader head = byte_reader(file.data() + at, file.size() - at);
+      uint32_t size = br_u32(head);
+      br_u16(head);
+      auto chunks = static_cast<int16_t>(br_u16(head));
+      ASSERT_GE(size, static_cast<uint32_t>(kFliFrameHeaderBytes));
+      ASSERT_LE(size, file.size() - at);
+      const uint8_t* payload = file.data() + at + kFliFrameHeaderBytes;
+      fli_decode_portable(false);
+      decode_frame_payload(payload, size - kFliFrameHeaderBytes, chunks, fast.data());
+      fli_decode_portable(true);
+      decode_frame_payload(payload, size - kFliFrameHeaderBytes, chunks, portable.data());
+      ASSERT_TRUE(fast == portable) << name << ": frame " << frames + 1;
+      at += size;
+    }
+    fli_decode_portable(false);
+    EXPECT_EQ(241, frames) << name;
   }
 }
 

@@ -9,3 +9,6 @@ void planes_reset();
 void random_reset();
 // The syllable sets and bitmap back to all zero (gfx/johab.cpp).
 void syllable_state_reset();
+// The chunk decoders' portable paths only (on), or the fastest the processor
+// offers (off, as the run has it) (anim/fli_decode.cpp).
+void fli_decode_portable(bool on);
