@@ -108,7 +108,10 @@ TEST_F(TermTest, CtrlCAndSighupGiveTheTerminalBackToo) {
   };
   for (Way way : {Way{"Ctrl+C", 0, "C-c"}, Way{"SIGHUP", SIGHUP, ""}, Way{"SIGQUIT", SIGQUIT, ""}}) {
     SCOPED_TRACE(way.name);
+    // A server of its own for each way: a new session on the socket of a
+    // server just killed can find it still going away.
     tmux({"kill-server"});
+    socket += "+";
     std::filesystem::remove(dir + "/stty.after");
     ASSERT_NO_FATAL_FAILURE(start(kCols, kRows));
     Playing p = clock_until(kCols, kRows, [](const Playing& p) { return p.valid; });
