@@ -73,8 +73,28 @@ TEST(GifRules, ALonePictureLastsTwoHundredthsAtLeast) {
   EXPECT_EQ((std::vector<int>{30}), record({0}, 300));
 }
 
-TEST(GifRules, ADelayPastTheFieldIsHeldAtItsLargestValue) {
-  EXPECT_EQ((std::vector<int>{65535}), record({0}, 1e9));
+TEST(GifRules, TimePastTheDelayFieldGoesOnInImagesThatChangeNothing) {
+  struct Case {
+    double end_ms;
+    std::vector<int> delays;
+  };
+  const Case cases[] = {
+      {655350, {65535}},
+      {655370, {65535, 2}},
+      {655360, {65533, 3}},  // never a piece under two hundredths
+      {655350 * 3 + 40, {65535, 65535, 65535, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end_ms);
+    EXPECT_EQ(c.delays, record({0}, c.end_ms));
+  }
+  std::vector<int> d = record({0}, 1e9);
+  long sum = 0;
+  for (int v : d) {
+    EXPECT_GE(v, 2);
+    sum += v;
+  }
+  EXPECT_EQ(100000000, sum);
 }
 
 TEST(GifRules, AGifWithoutPicturesIsNoRecording) {
