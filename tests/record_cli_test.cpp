@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/png.h"
+#include "tests/gif_support.h"
 #include "tests/support.h"
 #include "tools/fliwrite.h"
 
@@ -123,20 +124,7 @@ TEST(RecordCli, ANumberPastItsLimitIsRefusedNamingTheLimit) {
   EXPECT_EQ(0, ok.status) << ok.err;
 }
 
-// Each GIF picture's start and length in hundredths, as FFmpeg reads them.
-std::vector<std::pair<long, long>> gif_timing(const std::string& gif) {
-  std::string ffprobe = find_program("ffprobe");
-  ProcessResult r = run_process({ffprobe, "-v", "error", "-select_streams", "v", "-show_entries",
-                                 "packet=pts,duration", "-of", "csv=p=0", gif},
-                                "");
-  EXPECT_EQ(0, r.status) << r.err;
-  std::vector<std::pair<long, long>> out;
-  std::istringstream lines(r.out);
-  long pts = 0, duration = 0;
-  char comma = 0;
-  while (lines >> pts >> comma >> duration) out.emplace_back(pts, duration);
-  return out;
-}
+using gif_support::gif_timing;
 
 // Browsers and FFmpeg play a delay under two hundredths as a tenth of a
 // second. The GIF keeps a pass only where that never happens, and then shows
