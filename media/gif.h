@@ -4,8 +4,8 @@
 // as the rectangle holding every pixel that differs from the picture before
 // (drawn over it, the rest left as it was), one that differs in nothing adds
 // its time to the image before, and one with another palette is written
-// whole. Every image has its own 256-entry colour table and is LZW-coded at
-// 8 bits per pixel.
+// whole. Every picture's image has its own 256-entry colour table and is
+// LZW-coded at 8 bits per pixel.
 #pragma once
 #include <cstdint>
 #include <string>
