@@ -1,5 +1,7 @@
-// A GIF89a writer for recordings: one image per picture with a local colour
-// table, LZW-coded at 8 bits per pixel, looping for ever.
+// A GIF89a writer for recordings: the first picture whole, each later one
+// as the rectangle where it differs from the one before (whole again when
+// the palette changed), every image with a local colour table, LZW-coded at
+// 8 bits per pixel, looping for ever.
 #include "media/gif.h"
 
 #include <cmath>
@@ -9,19 +11,31 @@
 #include "platform/vga.h"
 #include "screen/bytewriter.h"
 
+namespace {
+
+// One encoded image, waiting until its delay is known.
+struct Image {
+  Bytes bytes;            // graphic control, descriptor, table, LZW data
+  uint64_t start_cs = 0;  // when it is first shown, in whole hundredths
+  uint64_t delay_cs = 0;  // how long it stays up, possibly past the field
+  uint8_t corner[3] = {};  // the colour at (0, 0) after it, for fillers
+};
+
+}  // namespace
+
 struct GifWriter {
   ByteSink sink;
   int width, height;
-  // The last picture taken, written once the next kept picture or the end
-  // says how long it lasts.
-  std::vector<uint8_t> pending;
-  uint8_t pending_pal[768];
-  uint64_t pending_cs;  // when it starts, in whole hundredths
-  bool has_pending;
-  // The picture before it, encoded but held back, so that a last picture too
-  // short to keep can hand its time to this one.
-  Bytes held;
-  uint32_t held_delay;
+  // What the GIF shows after the last image: the picture and its palette.
+  std::vector<uint8_t> screen;
+  uint8_t screen_rgb[768];
+  bool kept_any;
+  uint64_t kept_cs;  // when the last picture kept starts, changed or not
+  // The last image, whose delay the next changed picture or the end gives,
+  // and the one before it, held back so that a last image too short to keep
+  // can hand its time to it.
+  Image last, before;
+  bool has_last, has_before;
   bool written_any;
 };
 
@@ -113,55 +127,146 @@ void lzw(Bytes& out, const uint8_t* px, size_t n) {
   out.push_back(0);
 }
 
-// One image: its graphic control block (the delay comes first after the
-// four bytes of its introducer, where held pictures have it patched), the
-// image descriptor, its 256-entry colour table and the LZW data.
+// An image's graphic control block comes first; its delay lies after the
+// four bytes of the block's introducer, where held images have it patched.
 constexpr size_t kDelayAt = 4;
+// Disposal "do not dispose": a rectangle is drawn over what the image
+// before left, and the rest of the picture stays.
+constexpr uint8_t kKeepUnderneath = 1 << 2;
 
-Bytes encode_picture(const GifWriter* g, uint32_t delay_cs) {
-  Bytes out;
-  // Graphic control: no disposal needed, every image covers the screen.
-  const uint8_t gce[] = {0x21, 0xF9, 4, 0};
+// The part of the picture that an image covers.
+struct Rect {
+  int left, top, width, height;
+};
+
+void put_control_and_descriptor(Bytes& out, const Rect& r, uint8_t table_flags) {
+  const uint8_t gce[] = {0x21, 0xF9, 4, kKeepUnderneath};
   out.insert(out.end(), gce, gce + 4);
-  bw_u16(out, delay_cs);
+  bw_u16(out, 0);  // the delay, patched once known
   bw_u8(out, 0);
   bw_u8(out, 0);
   bw_u8(out, 0x2C);
-  bw_u16(out, 0);
-  bw_u16(out, 0);
-  bw_u16(out, static_cast<unsigned>(g->width));
-  bw_u16(out, static_cast<unsigned>(g->height));
-  bw_u8(out, 0x87);  // local colour table of 256 entries
-  for (int i = 0; i < 768; i++) bw_u8(out, vga_widen(g->pending_pal[i]));
-  lzw(out, g->pending.data(), g->pending.size());
+  bw_u16(out, static_cast<unsigned>(r.left));
+  bw_u16(out, static_cast<unsigned>(r.top));
+  bw_u16(out, static_cast<unsigned>(r.width));
+  bw_u16(out, static_cast<unsigned>(r.height));
+  bw_u8(out, table_flags);
+}
+
+// The smallest rectangle holding every pixel where next differs from the
+// screen; false when none does.
+bool changed_rect(const GifWriter* g, const uint8_t* next, Rect& r) {
+  const size_t w = static_cast<size_t>(g->width);
+  auto row_differs = [&](int y) { return std::memcmp(&g->screen[y * w], &next[y * w], w) != 0; };
+  int top = 0;
+  while (top < g->height && !row_differs(top)) top++;
+  if (top == g->height) return false;
+  int bottom = g->height - 1;
+  while (!row_differs(bottom)) bottom--;
+  int left = g->width, right = -1;
+  for (int y = top; y <= bottom; y++) {
+    const uint8_t* a = &g->screen[y * w];
+    const uint8_t* b = &next[y * w];
+    for (int x = 0; x < left; x++)
+      if (a[x] != b[x]) left = x;
+    for (int x = g->width - 1; x > right; x--)
+      if (a[x] != b[x]) right = x;
+  }
+  r = Rect{left, top, right - left + 1, bottom - top + 1};
+  return true;
+}
+
+// The screen's rectangle r as an image with the screen's palette.
+Image encode_rect(const GifWriter* g, const Rect& r) {
+  Image img;
+  put_control_and_descriptor(img.bytes, r, 0x87);  // local colour table of 256 entries
+  img.bytes.insert(img.bytes.end(), g->screen_rgb, g->screen_rgb + 768);
+  std::vector<uint8_t> px(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+  for (int y = 0; y < r.height; y++)
+    std::memcpy(&px[static_cast<size_t>(y) * r.width],
+                &g->screen[static_cast<size_t>(r.top + y) * g->width + r.left], static_cast<size_t>(r.width));
+  lzw(img.bytes, px.data(), px.size());
+  std::memcpy(img.corner, &g->screen_rgb[3 * g->screen[0]], 3);
+  return img;
+}
+
+// An image that changes nothing: one pixel at (0, 0) in the colour it has,
+// from a table of two, to carry time past the delay field's limit.
+Bytes filler(const Image& of) {
+  Bytes out;
+  put_control_and_descriptor(out, Rect{0, 0, 1, 1}, 0x80);
+  for (int i = 0; i < 2; i++) out.insert(out.end(), of.corner, of.corner + 3);
+  const uint8_t index = 0;
+  lzw(out, &index, 1);
   return out;
 }
 
-void set_held_delay(GifWriter* g, uint32_t delay_cs) {
-  g->held_delay = delay_cs > kGifMaxDelayCs ? kGifMaxDelayCs : delay_cs;
-  g->held[kDelayAt] = static_cast<uint8_t>(g->held_delay & 0xFF);
-  g->held[kDelayAt + 1] = static_cast<uint8_t>(g->held_delay >> 8);
+void set_delay(Bytes& img, uint64_t delay_cs) {
+  img[kDelayAt] = static_cast<uint8_t>(delay_cs & 0xFF);
+  img[kDelayAt + 1] = static_cast<uint8_t>(delay_cs >> 8);
 }
 
-bool write_held(GifWriter* g) {
-  if (g->held.empty()) return true;
-  bool ok = sink_write(g->sink, g->held.data(), g->held.size());
-  g->held.clear();
+// The next piece of a delay to write, at most the field's largest value and
+// leaving either nothing or at least kGifMinDelayCs for the pieces after.
+uint64_t delay_piece(uint64_t& rest) {
+  uint64_t piece = rest;
+  if (rest > kGifMaxDelayCs)
+    piece = rest - kGifMaxDelayCs >= kGifMinDelayCs ? kGifMaxDelayCs : kGifMaxDelayCs - kGifMinDelayCs;
+  rest -= piece;
+  return piece;
+}
+
+// Writes an image whose delay is known; a delay past the field goes on in
+// fillers after it, so that the time still adds up.
+bool write_image(GifWriter* g, Image& img) {
+  uint64_t rest = img.delay_cs;
+  set_delay(img.bytes, delay_piece(rest));
+  bool ok = sink_write(g->sink, img.bytes.data(), img.bytes.size());
+  if (rest > 0) {
+    Bytes more = filler(img);
+    while (ok && rest > 0) {
+      set_delay(more, delay_piece(rest));
+      ok = sink_write(g->sink, more.data(), more.size());
+    }
+  }
   g->written_any = true;
   return ok;
 }
 
-// The pending picture lasts delay_cs: the held one goes out, and this one is
-// encoded and held in its place.
-bool finish_pending(GifWriter* g, uint64_t delay_cs) {
-  if (!write_held(g)) return false;
-  g->held = encode_picture(g, 0);
-  set_held_delay(g, static_cast<uint32_t>(delay_cs > kGifMaxDelayCs ? kGifMaxDelayCs : delay_cs));
-  g->has_pending = false;
+uint64_t hundredths(double ms) { return ms <= 0 ? 0 : static_cast<uint64_t>(std::floor(ms / 10.0)); }
+
+// A picture kept at cs: as the rectangle where it differs from the screen,
+// whole when it is the first or its palette changed, nothing when it is the
+// screen as it stands (the image before then stays up for its time too).
+bool keep_picture(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, uint64_t cs) {
+  Rect r{0, 0, g->width, g->height};
+  if (g->has_last && std::memcmp(rgb, g->screen_rgb, 768) == 0 && !changed_rect(g, pixels, r)) return true;
+  std::memcpy(g->screen.data(), pixels, g->screen.size());
+  std::memcpy(g->screen_rgb, rgb, 768);
+  Image img = encode_rect(g, r);
+  img.start_cs = cs;
+  if (g->has_last) {
+    g->last.delay_cs = cs - g->last.start_cs;
+    if (g->has_before && !write_image(g, g->before)) return false;
+    g->before = std::move(g->last);
+    g->has_before = true;
+  }
+  g->last = std::move(img);
+  g->has_last = true;
   return true;
 }
 
-uint64_t hundredths(double ms) { return ms <= 0 ? 0 : static_cast<uint64_t>(std::floor(ms / 10.0)); }
+// Browsers and FFmpeg show a delay under two hundredths as a tenth of a
+// second, so a picture that would start less than two hundredths after the
+// one before is left out; the one before stays up until the next picture
+// that is kept, and the delays still add up to the recording's time.
+bool add_picture(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, double at_ms) {
+  uint64_t cs = hundredths(at_ms);
+  if (g->kept_any && cs < g->kept_cs + kGifMinDelayCs) return true;
+  g->kept_any = true;
+  g->kept_cs = cs;
+  return keep_picture(g, pixels, rgb, cs);
+}
 
 }  // namespace
 
@@ -194,40 +299,39 @@ GifWriter* gif_open(const ByteSink& sink, int width, int height) {
                           '2', '.', '0', 3, 1, 0, 0, 0};
   head.insert(head.end(), loop, loop + sizeof loop);
   if (!sink_write(sink, head.data(), head.size())) return nullptr;
-  return new GifWriter{sink, width, height, {}, {}, 0, false, {}, 0, false};
+  auto* g = new GifWriter{};
+  g->sink = sink;
+  g->width = width;
+  g->height = height;
+  g->screen.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return g;
 }
 
-// Browsers and FFmpeg show a delay under two hundredths as a tenth of a
-// second, so a picture that would start less than two hundredths after the
-// one before is left out; the one before stays up until the next picture
-// that is kept, and the delays still add up to the recording's time.
 bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* dac, double at_ms) {
-  uint64_t cs = hundredths(at_ms);
-  if (g->has_pending) {
-    if (cs < g->pending_cs + kGifMinDelayCs) return true;
-    if (!finish_pending(g, cs - g->pending_cs)) return false;
-  }
-  g->pending.assign(pixels, pixels + static_cast<size_t>(g->width) * static_cast<size_t>(g->height));
-  std::memcpy(g->pending_pal, dac, 768);
-  g->pending_cs = cs;
-  g->has_pending = true;
-  return true;
+  uint8_t rgb[768];
+  for (int i = 0; i < 768; i++) rgb[i] = vga_widen(dac[i]);
+  return add_picture(g, pixels, rgb, at_ms);
+}
+
+bool gif_add_rgb8(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, double at_ms) {
+  return add_picture(g, pixels, rgb, at_ms);
 }
 
 bool gif_close(GifWriter* g, double end_ms) {
   bool ok = true;
-  if (g->has_pending) {
+  if (g->has_last) {
     uint64_t end = hundredths(end_ms);
-    uint64_t delay = end > g->pending_cs ? end - g->pending_cs : 0;
-    if (delay < kGifMinDelayCs && !g->held.empty()) {
-      set_held_delay(g, static_cast<uint32_t>(g->held_delay + delay));  // the last picture is left out
+    uint64_t delay = end > g->last.start_cs ? end - g->last.start_cs : 0;
+    if (delay < kGifMinDelayCs && g->has_before) {
+      g->before.delay_cs += delay;  // the last image is left out
+      ok = write_image(g, g->before);
     } else {
       // A lone picture shorter than two hundredths is given the shortest
       // delay that plays as written.
-      ok = finish_pending(g, delay < kGifMinDelayCs ? kGifMinDelayCs : delay);
+      g->last.delay_cs = delay < kGifMinDelayCs ? kGifMinDelayCs : delay;
+      ok = (!g->has_before || write_image(g, g->before)) && write_image(g, g->last);
     }
   }
-  ok = ok && write_held(g);
   ok = ok && g->written_any;  // an empty GIF is no recording
   const uint8_t trailer = 0x3B;
   ok = ok && sink_write(g->sink, &trailer, 1);

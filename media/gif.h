@@ -1,6 +1,11 @@
-// Animated GIF recordings: every picture with its own 256-entry colour table,
-// LZW-coded at 8 bits per pixel, looping for ever, each picture shown from
-// its own time to the next kept picture's, in whole hundredths of a second.
+// Animated GIF recordings, looping for ever, each picture shown from its own
+// time to the next kept picture's, in whole hundredths of a second. Only what
+// changed is stored: a picture whose palette is the one before's is written
+// as the rectangle holding every pixel that differs from the picture before
+// (drawn over it, the rest left as it was), one that differs in nothing adds
+// its time to the image before, and one with another palette is written
+// whole. Every picture's image has its own 256-entry colour table and is
+// LZW-coded at 8 bits per pixel.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +16,8 @@ struct GifWriter;
 
 // Every delay written is at least kGifMinDelayCs hundredths (a shorter one
 // plays as a tenth of a second in browsers and FFmpeg) and at most the
-// 16-bit field's kGifMaxDelayCs.
+// 16-bit field's kGifMaxDelayCs; an image that stays up longer is followed
+// by images that change nothing, carrying the rest of its time.
 constexpr uint32_t kGifMinDelayCs = 2;
 constexpr uint32_t kGifMaxDelayCs = 65535;
 constexpr uint32_t kGifMaxPictureMs = (kGifMaxDelayCs - 2) * 10;
@@ -30,6 +36,9 @@ GifWriter* gif_open(const ByteSink& sink, int width, int height);
 // the last one kept is left out, so every delay plays as written and they
 // add up to the recording's time. False when the sink failed.
 bool gif_add(GifWriter* gif, const uint8_t* pixels, const uint8_t* dac, double at_ms);
+// The same for a palette of 8-bit components (an FLC file's), written as it
+// stands.
+bool gif_add_rgb8(GifWriter* gif, const uint8_t* pixels, const uint8_t* rgb, double at_ms);
 // Ends the recording at end_ms: writes the last pictures and the trailer and
 // frees the writer, whatever happens. A last picture shorter than
 // kGifMinDelayCs gives its time to the one before; a lone picture that short

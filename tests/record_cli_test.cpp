@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/png.h"
+#include "tests/gif_support.h"
 #include "tests/support.h"
 #include "tools/fliwrite.h"
 
@@ -123,37 +124,33 @@ TEST(RecordCli, ANumberPastItsLimitIsRefusedNamingTheLimit) {
   EXPECT_EQ(0, ok.status) << ok.err;
 }
 
-// Each GIF picture's start and length in hundredths, as FFmpeg reads them.
-std::vector<std::pair<long, long>> gif_timing(const std::string& gif) {
-  std::string ffprobe = find_program("ffprobe");
-  ProcessResult r = run_process({ffprobe, "-v", "error", "-select_streams", "v", "-show_entries",
-                                 "packet=pts,duration", "-of", "csv=p=0", gif},
-                                "");
-  EXPECT_EQ(0, r.status) << r.err;
-  std::vector<std::pair<long, long>> out;
-  std::istringstream lines(r.out);
-  long pts = 0, duration = 0;
-  char comma = 0;
-  while (lines >> pts >> comma >> duration) out.emplace_back(pts, duration);
-  return out;
-}
+using gif_support::gif_timing;
 
 // Browsers and FFmpeg play a delay under two hundredths as a tenth of a
 // second. The GIF keeps a pass only where that never happens, and then shows
 // each kept pass from its own time: the first pass whose clock reaches the
-// picture's start. The delays add up to the run's time.
+// picture's start. The delays add up to the run's time. Passes of the demo
+// that change only part of the picture are stored as that rectangle, and
+// FFmpeg composes them into the passes' pictures.
 TEST(RecordCli, GifPlaysAtTheRunsPaceWithEveryDelayTwoHundredthsOrMore) {
   std::string ffmpeg = ffmpeg_path();
   ASSERT_FALSE(ffmpeg.empty());
-  std::string data = data_folder();
+  std::string ours = data_folder(), demo = linked_data_folder("record-gif");
   struct Case {
     const char* ms;
     double value;
     int passes;
+    const std::string& data;
   };
-  const Case cases[] = {{"14.285714285714286", 1000.0 / 70.0, 30}, {"5", 5, 23}, {"37.5", 37.5, 9}};
+  // The demo's own animations change only part of the picture between some
+  // passes; our short ones change their palette in every frame.
+  const Case cases[] = {{"14.285714285714286", 1000.0 / 70.0, 30, ours},
+                        {"5", 5, 23, ours},
+                        {"37.5", 37.5, 9, ours},
+                        {"14.285714285714286", 1000.0 / 70.0, 30, demo}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ms);
+    SCOPED_TRACE(std::string(c.ms) + (&c.data == &demo ? " demo" : ""));
+    const std::string& data = c.data;
     std::vector<std::string> run = {bin_path("mode13-record"), "--data", data, "--passes", std::to_string(c.passes),
                                     "--key", "12:32", "--ms-per-pass", c.ms};
     std::vector<std::string> raw_argv = run, gif_argv = run;
@@ -184,6 +181,12 @@ TEST(RecordCli, GifPlaysAtTheRunsPaceWithEveryDelayTwoHundredthsOrMore) {
       ASSERT_LT(pass, c.passes);
       EXPECT_TRUE(as_rgb(records[pass]).compare(0, 192000, back.out, k * 192000, 192000) == 0)
           << "picture " << k + 1 << " should be pass " << pass;
+    }
+    if (&c.data == &demo) {
+      size_t parts = 0;
+      for (const gif_support::GifImage& im : gif_support::gif_images(gif_support::bytes_of(read_file(data + "/out.gif"))))
+        parts += im.width * im.height < 64000;
+      EXPECT_GT(parts, 0u) << "no picture stored as the rectangle that changed";
     }
   }
 }

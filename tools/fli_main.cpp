@@ -17,7 +17,7 @@ namespace {
 
 const char kUsage[] =
     "usage: fli info FILE\n"
-    "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR)\n"
+    "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
     "       fli play FILE...\n";
@@ -37,7 +37,10 @@ const char kHelp[] =
     "            and palette after each frame, in play order (frame 1 ... the ring frame,\n"
     "            then 2, 3, ...); --count N frames, by default the frame count + 1.\n"
     "            -o writes raw records (width x height palette indices, then 256 entries of\n"
-    "            blue, green, red, 255: ffmpeg's rawvideo pal8), --png one indexed PNG a frame.\n"
+    "            blue, green, red, 255: ffmpeg's rawvideo pal8), --png one indexed PNG a frame,\n"
+    "            --gif one GIF at the file's own pace, looping for ever, frames changing in\n"
+    "            a rectangle stored as that rectangle; its --count is by default the frame\n"
+    "            count (the GIF's own loop takes the place of the ring frame).\n"
     "            A damaged file is played as the demo plays it, with a line on stderr.\n"
     "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
     "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
@@ -52,6 +55,7 @@ const char kHelp[] =
     "Examples:\n"
     "  fli info build/data/orbit.fli\n"
     "  fli decode build/data/orbit.fli --png frames\n"
+    "  fli decode build/data/earth.fli --gif earth.gif\n"
     "  fli decode build/data/orbit.fli -o - | ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 \\\n"
     "      -r 14 -i - orbit.mp4\n"
     "  fli encode --speed 5 -o new.fli frames/*.png\n";
@@ -62,7 +66,8 @@ const char kHelp[] =
 }
 
 int decode_main(int argc, char** argv) {
-  std::string file, out, png;
+  std::string file;
+  DecodeOutputs to;
   unsigned long count = 0;  // 0: the default, frames + 1
   int outputs = 0;
   for (int i = 2; i < argc; i++) {
@@ -73,11 +78,10 @@ int decode_main(int argc, char** argv) {
     };
     if (a == "--count") {
       if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number, 1 or more");
-    } else if (a == "-o") {
-      out = value();
-      outputs++;
-    } else if (a == "--png") {
-      png = value();
+    } else if (a == "-o" || a == "--png" || a == "--gif") {
+      std::string& named = a == "-o" ? to.raw : a == "--png" ? to.png_dir : to.gif;
+      named = value();
+      if (named.empty()) usage(a + " needs a name");
       outputs++;
     } else if (a.size() > 1 && a[0] == '-') {
       usage("unknown option " + a);
@@ -88,8 +92,8 @@ int decode_main(int argc, char** argv) {
     }
   }
   if (file.empty()) usage("decode needs a FILE");
-  if (outputs != 1 || (out.empty() && png.empty())) usage("name exactly one output");
-  return fli_decode_command(file, static_cast<uint32_t>(count), out, png);
+  if (outputs != 1) usage("name exactly one output: -o, --png or --gif");
+  return fli_decode_command(file, static_cast<uint32_t>(count), to);
 }
 
 int encode_main(int argc, char** argv) {

@@ -17,11 +17,26 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
 // against the player's limits; 1 when there was any fault.
 int fli_info_command(const std::string& path);
 
-// Plays the file through the player on the headless host and records the
-// canvas and the DAC after each of the first count frames (0: frames + 1),
-// in play order, to a record stream (out_path, "-" for standard output) or a PNG folder.
-int fli_decode_command(const std::string& path, uint32_t count, const std::string& out_path,
-                       const std::string& png_dir);
+// Where `fli decode` writes its pictures: exactly one of these is named.
+struct DecodeOutputs {
+  std::string raw;      // a record stream, "-" for standard output
+  std::string png_dir;  // a folder of PNGs
+  std::string gif;      // an animated GIF, "-" for standard output
+};
+
+// How many frames `fli decode` writes when --count is not given: frames + 1
+// (one pass through the loop, the ring frame included) for records and PNGs;
+// frames (at least 1) for a GIF, which loops by itself, so that the ring
+// frame's picture (frame 1's again) would only show frame 1 twice as long.
+uint32_t fli_decode_default_count(uint16_t frames, bool gif);
+
+// Plays the file (an FLI through the player on the headless host, an FLC
+// through the FLIC reader) and writes the picture and the palette after
+// each of the first count frames (0: the default above), in play order. A
+// GIF shows picture n from n - 1 frame delays on (FLI: fli_delay_ms of the
+// speed; FLC: the header's milliseconds), the last one for one delay; a file
+// whose timing gif_timing_fits refuses gives 1 with its reason.
+int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutputs& to);
 
 // What `fli decode` promises for a damaged file, decided here alone: it
 // plays the file as the demo would, writes every frame asked for, and when
