@@ -11,6 +11,7 @@
 
 #include "anim/decode_spans.h"
 #include "anim/fli_format.h"
+#include "platform/platform.h"
 #include "screen/bytereader.h"
 #include "screen/display.h"
 
@@ -155,10 +156,7 @@ void load_palette(const DecodeTarget& t, const uint8_t* triplets, int16_t first,
   for (int i = first; i <= last; i++) {
     uint8_t* entry = t.palette + 3 * static_cast<uint8_t>(i);
     const uint8_t* c = triplets + 3 * (i - first);
-    for (int k = 0; k < 3; k++) {
-      unsigned v = six_bit ? c[k] & 63u : c[k];
-      entry[k] = static_cast<uint8_t>(six_bit ? (v << 2) | (v >> 4) : v);
-    }
+    for (int k = 0; k < 3; k++) entry[k] = six_bit ? vga_widen(c[k]) : c[k];
   }
 }
 

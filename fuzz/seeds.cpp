@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "anim/fli.h"
+#include "gfx/cel.h"
 #include "tests/fli_fixture.h"
 #include "tests/flc_fixture.h"
 
@@ -133,7 +134,7 @@ void fli_data_seeds(const std::string& dir, const std::string& data) {
 // A CEL file: header with the size at offset 2, a palette, the pixels.
 Bytes cel_file(uint16_t width, uint16_t height, size_t pixels_held) {
   Bytes b;
-  bw_u16(b, 0x9119);
+  bw_u16(b, kCelMagic);
   bw_u16(b, width);
   bw_u16(b, height);
   b.resize(800, 0);

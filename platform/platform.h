@@ -23,6 +23,14 @@ struct ClockTime {
   uint16_t milliseconds;  // 0 to 999
 };
 
+// A DAC component as the 8-bit level the DAC put out: the low 6 bits count,
+// and the top two are repeated below them so that 63 gives 255. The hosts
+// show the palette so, and tools that turn 6-bit palettes into 8-bit ones
+// widen them the same way.
+constexpr uint8_t vga_widen(uint8_t component) {
+  return static_cast<uint8_t>(((component & 63) << 2) | ((component & 63) >> 4));
+}
+
 // BIOS video service 00h. Mode 13h clears the screen to index 0 and loads the
 // default palette; mode 3 takes the graphics away. The outcome is not reported.
 void platform_set_video_mode(uint8_t mode);

@@ -26,11 +26,6 @@ void vga_reset();
 // then the 216-entry hue table of the VGA BIOS (all 6-bit components).
 void vga_default_palette(uint8_t out[256 * 3]);
 
-// A DAC component as the 8-bit level the DAC put out: the low 6 bits count,
-// and the top two are repeated below them so that 63 gives 255.
-constexpr uint8_t vga_widen(uint8_t component) {
-  return static_cast<uint8_t>(((component & 63) << 2) | ((component & 63) >> 4));
-}
 
 // The DAC's 256 entries as 32-bit colours 0xFFRRGGBB, each component widened
 // by vga_widen.

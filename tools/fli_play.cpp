@@ -52,7 +52,7 @@ void restart(Shown& s) {
   if (!s.file.flc) {
     uint8_t dac[768];
     vga_default_palette(dac);
-    for (int i = 0; i < 768; i++) s.palette[i] = static_cast<uint8_t>((dac[i] & 63) << 2 | (dac[i] & 63) >> 4);
+    for (int i = 0; i < 768; i++) s.palette[i] = vga_widen(dac[i]);
   }
   flic_next(s.file, s.play, t);
   s.last_frame_ms = SDL_GetTicks64();
