@@ -143,7 +143,7 @@ TEST_F(FliPlayTest, KeysPauseStepRestartAndMoveBetweenFiles) {
   t = title_with("frames.flc");
   EXPECT_NE(std::string::npos, t.find("frames.flc")) << t;
   key("q");
-  EXPECT_EQ(0, xvfb::wait_exit(play, 30));
+  EXPECT_EQ(0, xvfb::wait_exit(play, 30)) << read_file(play.err_path);
 }
 
 TEST_F(FliPlayTest, APictureTooSmallToFillTheWindowKeepsWholeStepsBetweenBlackBars) {
@@ -159,7 +159,7 @@ TEST_F(FliPlayTest, APictureTooSmallToFillTheWindowKeepsWholeStepsBetweenBlackBa
   EXPECT_EQ(colour(k), pixel_until(6, 50, colour(k)));
   EXPECT_EQ(0u, pixel_until(50, 85, 0));
   key("Escape");
-  EXPECT_EQ(0, xvfb::wait_exit(play, 30));
+  EXPECT_EQ(0, xvfb::wait_exit(play, 30)) << read_file(play.err_path);
 }
 
 TEST_F(FliPlayTest, FAndAltEnterToggleFullScreen) {
@@ -180,7 +180,7 @@ TEST_F(FliPlayTest, FAndAltEnterToggleFullScreen) {
   EXPECT_EQ(90, geometry().w);
   EXPECT_EQ(60, geometry().h);
   key("Escape");
-  EXPECT_EQ(0, xvfb::wait_exit(play, 30));
+  EXPECT_EQ(0, xvfb::wait_exit(play, 30)) << read_file(play.err_path);
 }
 
 TEST(FliPlay, WithoutADisplaySaysSoInOneLineAndEndsWithOne) {

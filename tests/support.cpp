@@ -1,5 +1,7 @@
 #include "tests/support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,12 +25,42 @@
 
 extern char** environ;
 
+namespace {
+
+// The folders the running test made. A test that passes takes them away
+// when it ends (a whole run would otherwise leave gigabytes of cut and
+// recorded animations behind); a failing one leaves them to be looked at.
+std::vector<std::string>& temp_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+class TempDirSweeper : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { temp_dirs().clear(); }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result() != nullptr && info.result()->Passed()) {
+      std::error_code ec;
+      for (const std::string& dir : temp_dirs()) std::filesystem::remove_all(dir, ec);
+    }
+    temp_dirs().clear();
+  }
+};
+
+// Joins the listeners before gtest_main runs the tests.
+const bool sweeper_on = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TempDirSweeper);
+  return true;
+}();
+
+}  // namespace
+
 std::string make_temp_dir(const std::string& tag) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base ? base : "/tmp") + "/mode13-" + tag + "-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  temp_dirs().push_back(buf.data());
   return buf.data();
 }
 

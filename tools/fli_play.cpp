@@ -199,18 +199,23 @@ int fli_play_command(const std::vector<std::string>& files) {
   if (p.window == nullptr) no_window(SDL_GetError());
   size_window(p);
   draw(p);
+  // Polled, with a short sleep when nothing came: SDL's waiting for events
+  // wakes itself through a second X connection, and a wake-up sent to the
+  // window as it is destroyed ends the process in Xlib's error handler.
   for (bool going = true; going;) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 5) != 0) {
-      do {
-        if (e.type == SDL_QUIT) going = false;
-        if (e.type == SDL_KEYDOWN && !key(p, e.key)) going = false;
-        if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-          draw(p);
-      } while (going && SDL_PollEvent(&e) != 0);
+    bool any = false;
+    while (going && SDL_PollEvent(&e) != 0) {
+      any = true;
+      if (e.type == SDL_QUIT) going = false;
+      if (e.type == SDL_KEYDOWN && !key(p, e.key)) going = false;
+      if (e.type == SDL_WINDOWEVENT &&
+          (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        draw(p);
     }
-    if (going) advance(p);
+    if (!going) break;
+    advance(p);
+    if (!any) SDL_Delay(5);
   }
   SDL_FreeSurface(p.staging);
   SDL_DestroyWindow(p.window);
