@@ -23,10 +23,12 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
 
 uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
+constexpr uint64_t kReadBlock = 1 << 20;
+
 // Appends up to `want` more bytes; false on a read error.
 bool read_more(std::FILE* in, std::vector<uint8_t>& bytes, uint64_t want) {
   while (want > 0) {
-    size_t block = want < 65536 ? static_cast<size_t>(want) : 65536;
+    size_t block = want < kReadBlock ? static_cast<size_t>(want) : kReadBlock;
     size_t got = bytes.size();
     bytes.resize(got + block);
     size_t n = std::fread(bytes.data() + got, 1, block, in);
@@ -63,7 +65,12 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     uint64_t bound = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
                      : sprite ? 800u + static_cast<uint64_t>(u16_at(bytes, 2)) * u16_at(bytes, 4)
                               : u32_at(bytes, 0);
-    if (bound > bytes.size()) ok = read_more(in, bytes, bound - bytes.size());
+    if (bound > bytes.size()) {
+      // A file's whole size is known, so its bytes are read into one block
+      // instead of one regrown (and copied again) as they come.
+      if (S_ISREG(st.st_mode)) bytes.reserve(bound);
+      ok = read_more(in, bytes, bound - bytes.size());
+    }
   }
   std::fclose(in);
   if (!ok) {
