@@ -59,51 +59,86 @@ bool portable_only = false;
 #if defined(__SSE2__)
 // The same with SSE2, which every x86-64 processor has. Most packets are
 // spans of a few pixels, and the tests of their lengths and of literal
-// against run cost more than the copy: a span of up to 16 pixels is made in
-// one 16-byte window instead, the literal or the repeated byte chosen by a
-// mask, blended over the pixels already there, so each such packet runs
-// without a branch. The window reaches at most 15 bytes past the span, which
-// the loop's bounds leave room for in both the payload and the picture.
+// against run cost more than the copy, so a span of up to 32 pixels is made
+// without a branch. The literal or the repeated byte is chosen by a mask; a
+// 16-byte window at the span's start is blended over the pixels already
+// there, and one at its last 16 bytes (or at its start again, for a span of
+// 16 or fewer) is written first and unblended. So a span of 17 to 32 pixels
+// is two exact windows, and a shorter one a window that the blended one
+// then overwrites. The windows reach at most 15 bytes past the span (the
+// blended one) and read at most 32 bytes of the packet, which the loop's
+// bounds leave room for in both the payload and the picture. Longer spans,
+// one packet in 16 on the animations, are copied in exact windows.
 //
-// A window is stored only once the next packet has loaded its own old
+// The windows are stored only once the next packet has loaded its own old
 // pixels: storing at once would make that load wait on a store that covers
 // only part of it. The next window never covers a pixel this packet
 // changed (it starts past the span), so the pixels it loaded early are
-// those it would have loaded late.
+// those it would have loaded late. Until there is a packet the stores go
+// to a scratch word, which saves a test in every packet.
+struct LcWindows {
+  __m128i scratch;
+  __m128i* far_at;
+  __m128i* near_at;
+  __m128i far;
+  __m128i near;
+};
+
+[[gnu::always_inline]] inline void lc_store(LcWindows& w) {
+  _mm_storeu_si128(w.far_at, w.far);
+  _mm_storeu_si128(w.near_at, w.near);
+}
+
+// A span longer than 32 pixels: 16-byte windows from its start, the last
+// one ending at its end.
+void lc_long_span(uint8_t* d, const uint8_t* s, size_t n, bool run) {
+  const __m128i value = _mm_set1_epi8(static_cast<char>(s[0]));
+  size_t i = 0;
+  for (; i + 16 < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
+                   run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+}
+
 int lc_packets_sse2(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
   const uint8_t* data = r.data;
   size_t pos = r.pos;
   size_t at = out;
   const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i* pending_at = nullptr;
-  __m128i pending = _mm_setzero_si128();
+  LcWindows w{};
+  w.far_at = w.near_at = &w.scratch;
   for (; packets > 0 && r.size - pos >= kLcPacketMax && at < end; packets--) {
     at += data[pos];
     int c = static_cast<int8_t>(data[pos + 1]);
     const uint8_t* s = data + pos + 2;
     uint8_t* d = dst + at;
     size_t n = static_cast<size_t>(c < 0 ? -c : c);
-    if (n <= 16) [[likely]] {
-      __m128i run_mask = _mm_set1_epi8(static_cast<char>(c >> 8));
-      __m128i v = _mm_or_si128(_mm_and_si128(run_mask, _mm_set1_epi8(static_cast<char>(s[0]))),
-                               _mm_andnot_si128(run_mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+    if (n <= 32) [[likely]] {
+      size_t tail = n > 16 ? n - 16 : 0;
+      __m128i run = _mm_set1_epi8(static_cast<char>(c >> 8));
+      __m128i value = _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(s[0])));
+      __m128i head = _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+      __m128i last =
+          _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tail))));
       __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
       __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-      if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
-      pending = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, old));
-      pending_at = reinterpret_cast<__m128i*>(d);
+      lc_store(w);
+      w.far = last;
+      w.far_at = reinterpret_cast<__m128i*>(d + tail);
+      w.near = _mm_or_si128(_mm_and_si128(keep, head), _mm_andnot_si128(keep, old));
+      w.near_at = reinterpret_cast<__m128i*>(d);
     } else {
-      if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
-      pending_at = nullptr;
-      if (c < 0)
-        std::memset(d, s[0], n);
-      else
-        std::memcpy(d, s, n);
+      lc_store(w);
+      w.far_at = w.near_at = &w.scratch;
+      lc_long_span(d, s, n, c < 0);
     }
-    pos += c < 0 ? 3 : 2 + n;
+    // 2 + n bytes for a literal, 3 for a run, without a branch (n - 1
+    // wraps for an empty literal and the sum wraps back to 2).
+    pos += 3 + ((n - 1) & (0 - static_cast<size_t>(c >= 0)));
     at += n;
   }
-  if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
+  lc_store(w);
   r.pos = pos;
   out = at;
   return packets;
