@@ -58,53 +58,100 @@ int lc_packets_portable(ByteReader& r, uint8_t* dst, size_t end, size_t& out, in
 bool portable_only = false;
 
 #if defined(__SSE2__)
+// The masks are loaded rather than made, which takes fewer instructions
+// than SSE2's broadcasts: whether a packet is a run, and which lanes of a
+// window lie inside a span of n <= 32 (the 16 bytes from 32 - n).
+alignas(16) const __m128i kLcRunMask[2] = {_mm_setzero_si128(), _mm_set1_epi8(-1)};
+constexpr uint8_t kLcKeep[48] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+
+// A span longer than 32 pixels: 16-byte windows from its start, the last
+// one ending at its end.
+void lc_long_span(uint8_t* d, const uint8_t* s, size_t n, bool run) {
+  const __m128i value = _mm_set1_epi8(static_cast<char>(s[0]));
+  size_t i = 0;
+  for (; i + 16 < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
+                   run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+}
+
 // The same with SSE2, which every x86-64 processor has. Most packets are
 // spans of a few pixels, and the tests of their lengths and of literal
-// against run cost more than the copy: a span of up to 16 pixels is made in
-// one 16-byte window instead, the literal or the repeated byte chosen by a
-// mask, blended over the pixels already there, so each such packet runs
-// without a branch. The window reaches at most 15 bytes past the span, which
-// the loop's bounds leave room for in both the payload and the picture.
+// against run cost more than the copy, so a span of up to 32 pixels is made
+// without a branch. The literal or the repeated byte is chosen by a mask; a
+// 16-byte window at the span's start is blended over the pixels already
+// there, and for a span of 17 to 32 pixels one more, exact, at its last 16
+// bytes. The blended window reaches at most 15 bytes past the span, and a
+// packet reads at most 32 of its bytes, which the loop's bounds leave room
+// for in both the payload and the picture. Longer spans, one packet in 16
+// on the animations, are copied in exact windows.
 //
-// A window is stored only once the next packet has loaded its own old
-// pixels: storing at once would make that load wait on a store that covers
-// only part of it. The next window never covers a pixel this packet
-// changed (it starts past the span), so the pixels it loaded early are
-// those it would have loaded late.
+// A blended window is stored only once the next two packets have loaded
+// their own old pixels: storing sooner would make those loads wait on a
+// store that covers only part of them, and packets a few pixels apart are
+// common. The later windows never cover a pixel this packet changed (they
+// start past its span), so the pixels they loaded early are those they
+// would have loaded late; the stores keep their order, so that a window's
+// reach past its span never lands on a later packet's pixels. Until there
+// are packets the stores go to a scratch block, which saves a test in every
+// packet.
 int lc_packets_sse2(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
+  // Held in locals: a store through a byte pointer could change anything
+  // the reader holds, so its fields would otherwise be read again for every
+  // packet.
   const uint8_t* data = r.data;
+  const size_t size = r.size;
   size_t pos = r.pos;
   size_t at = out;
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i* pending_at = nullptr;
-  __m128i pending = _mm_setzero_si128();
-  for (; packets > 0 && r.size - pos >= kLcPacketMax && at < end; packets--) {
+  __m128i scratch[1];
+  // The blended window of the packet before last and of the last packet,
+  // and the last packet's window at its end.
+  __m128i* near2_at = scratch;
+  __m128i* near1_at = scratch;
+  __m128i* far1_at = scratch;
+  __m128i near2 = _mm_setzero_si128(), near1 = near2, far1 = near2;
+  for (; packets > 0 && size - pos >= kLcPacketMax && at < end; packets--) {
     at += data[pos];
     int c = static_cast<int8_t>(data[pos + 1]);
     const uint8_t* s = data + pos + 2;
     uint8_t* d = dst + at;
     size_t n = static_cast<size_t>(c < 0 ? -c : c);
-    if (n <= 16) [[likely]] {
-      __m128i run_mask = _mm_set1_epi8(static_cast<char>(c >> 8));
-      __m128i v = _mm_or_si128(_mm_and_si128(run_mask, _mm_set1_epi8(static_cast<char>(s[0]))),
-                               _mm_andnot_si128(run_mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
-      __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
+    if (n <= 32) [[likely]] {
+      size_t tail = n > 16 ? n - 16 : 0;
+      __m128i run = _mm_load_si128(&kLcRunMask[c < 0]);
+      __m128i value = _mm_and_si128(run, _mm_set1_epi64x(static_cast<int64_t>(s[0] * 0x0101010101010101u)));
+      __m128i head = _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+      __m128i last =
+          _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tail))));
+      __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLcKeep + 32 - n));
       __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-      if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
-      pending = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, old));
-      pending_at = reinterpret_cast<__m128i*>(d);
+      _mm_storeu_si128(near2_at, near2);
+      _mm_storeu_si128(far1_at, far1);
+      near2 = near1;
+      near2_at = near1_at;
+      far1 = last;
+      far1_at = n > 16 ? reinterpret_cast<__m128i*>(d + tail) : scratch;
+      near1 = _mm_or_si128(_mm_and_si128(keep, head), _mm_andnot_si128(keep, old));
+      near1_at = reinterpret_cast<__m128i*>(d);
     } else {
-      if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
-      pending_at = nullptr;
-      if (c < 0)
-        std::memset(d, s[0], n);
-      else
-        std::memcpy(d, s, n);
+      _mm_storeu_si128(near2_at, near2);
+      _mm_storeu_si128(far1_at, far1);
+      _mm_storeu_si128(near1_at, near1);
+      near2_at = near1_at = far1_at = scratch;
+      lc_long_span(d, s, n, c < 0);
     }
-    pos += c < 0 ? 3 : 2 + n;
+    // 2 + n bytes for a literal, 3 for a run, without a branch and in as
+    // few steps after the size byte's load as may be: the next packet waits
+    // on this sum.
+    size_t size_byte = data[pos + 1];
+    pos += 2 + (size_byte < 128 ? size_byte : 1);
     at += n;
   }
-  if (pending_at != nullptr) _mm_storeu_si128(pending_at, pending);
+  _mm_storeu_si128(near2_at, near2);
+  _mm_storeu_si128(far1_at, far1);
+  _mm_storeu_si128(near1_at, near1);
   r.pos = pos;
   out = at;
   return packets;

@@ -29,6 +29,10 @@ foreach(program ${installed_programs})
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 install(TARGETS fli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# fli runs fli-play from its own folder for `fli play`.
+if(TARGET fli-play)
+  install(TARGETS fli-play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(FILES ${MODE13_DATA_DIR}/terra.dat ${MODE13_DATA_DIR}/plane0.cel ${MODE13_DATA_DIR}/plane1.cel
               ${MODE13_DATA_DIR}/plane2.cel ${MODE13_DATA_DIR}/orbit.fli ${MODE13_DATA_DIR}/earth.fli

@@ -5,7 +5,9 @@
 
 #include "platform/vga.h"
 
-void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]) {
+void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]) { record_palette_entries(dac, 0, 256, out); }
+
+void record_palette_entries(const uint8_t* dac, int first, int count, uint8_t out[kRecordPaletteBytes]) {
   // Written for every recorded picture, so each entry is one 32-bit store of
   // components looked up already widened.
   static const auto widen = [] {
@@ -13,7 +15,7 @@ void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]) {
     for (uint32_t v = 0; v < 256; v++) t[v] = vga_widen(static_cast<uint8_t>(v));
     return t;
   }();
-  for (int i = 0; i < 256; i++) {
+  for (int i = first; i < first + count; i++) {
     const uint8_t* c = dac + i * 3;
     uint32_t entry = widen[c[2]] | (widen[c[1]] << 8) | (widen[c[0]] << 16) | 0xFF000000u;
     uint8_t bytes[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),

@@ -13,6 +13,10 @@ constexpr size_t kRecordPaletteBytes = 256 * 4;
 // The 1024 palette bytes of a record for a DAC of 256 6-bit triplets.
 void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]);
 
+// The same for the `count` entries from `first` only (first + count <= 256),
+// each written at its place in out; the other entries are left as they are.
+void record_palette_entries(const uint8_t* dac, int first, int count, uint8_t out[kRecordPaletteBytes]);
+
 // Hands one record of n index bytes and the DAC's palette to the sink; false
 // when the sink failed.
 bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac);

@@ -11,12 +11,27 @@ RecordStream record_stream(int fd) {
   return s;
 }
 
-bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
-  if (!s.has_palette || std::memcmp(s.dac, dac, sizeof s.dac) != 0) {
-    std::memcpy(s.dac, dac, sizeof s.dac);
-    record_palette(dac, s.palette);
-    s.has_palette = true;
+namespace {
+
+// During play the DAC changes by a few entries at a time (a palette packet,
+// the stars twinkling), so it is compared in blocks and only the blocks that
+// differ are widened again.
+constexpr int kBlockEntries = 16;
+
+void widen_changed(RecordStream& s, const uint8_t* dac) {
+  for (int first = 0; first < 256; first += kBlockEntries) {
+    const size_t at = static_cast<size_t>(first) * 3, bytes = kBlockEntries * 3;
+    if (s.has_palette && std::memcmp(s.dac + at, dac + at, bytes) == 0) continue;
+    std::memcpy(s.dac + at, dac + at, bytes);
+    record_palette_entries(dac, first, kBlockEntries, s.palette);
   }
+  s.has_palette = true;
+}
+
+}  // namespace
+
+bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
+  widen_changed(s, dac);
   iovec parts[2] = {{const_cast<uint8_t*>(pixels), n}, {s.palette, sizeof s.palette}};
   iovec* part = parts;
   int left = 2;

@@ -47,6 +47,8 @@ class DamagedFli : public ::testing::Test {
   void TearDown() override {
     fli_reset();
     display_close();
+    // Each case writes some hundred damaged copies of the animations.
+    std::filesystem::remove_all(dir);
   }
   // Plays the bytes from a fresh start, with canvas first filled with 0x5A and
   // the clock moving past the delay before every call; gives what each call

@@ -60,11 +60,13 @@ inline std::vector<Size> sizes() {
 
 struct Generator : ::testing::Test {
   std::mt19937 rng{7031};
-  // Short spans most of the time, as real deltas have them, and now and then
+  // Short spans most of the time, as real deltas have them, up to one past
+  // the 32 bytes that the vector path makes without a branch (so each of
+  // its windows is met full, short and just overflowed), and now and then
   // the longest a size byte allows.
   int span() {
     unsigned pick = rng() % 8;
-    return pick == 0 ? 1 + static_cast<int>(rng() % 128) : 1 + static_cast<int>(rng() % 17);
+    return pick == 0 ? 1 + static_cast<int>(rng() % 128) : 1 + static_cast<int>(rng() % 33);
   }
   // Cut one payload in three at a random place.
   void maybe_cut(Bytes& p) {

@@ -200,3 +200,24 @@ TEST(FliPlay, WithoutADisplaySaysSoInOneLineAndEndsWithOne) {
 }
 
 }  // namespace
+
+// The window lives in fli-play beside fli, so that the other commands start
+// without SDL2; a copy of fli alone in a folder says which program it missed.
+TEST(FliPlay, AnFliWithoutItsPlayerBesideItNamesTheMissingProgram) {
+  std::string dir = make_temp_dir("fli-play-alone");
+  copy_file(bin_path("fli"), dir + "/fli");
+  std::filesystem::permissions(dir + "/fli", std::filesystem::perms::owner_all);
+  write_file(dir + "/frames.flc", frames_file());
+  ProcessResult r = run_process({dir + "/fli", "play", dir + "/frames.flc"}, dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find(dir + "/fli-play")) << r.err;
+  // Beside it, the player runs in its place and ends as it would alone.
+  copy_file(bin_path("fli-play"), dir + "/fli-play");
+  std::filesystem::permissions(dir + "/fli-play", std::filesystem::perms::owner_all);
+  r = run_process({dir + "/fli", "play", dir + "/frames.flc"}, dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("no window")) << r.err;
+  std::filesystem::remove_all(dir);
+}

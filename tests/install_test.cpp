@@ -53,6 +53,13 @@ TEST(Install, PutsProgramsManualPagesDataDesktopEntryAndIconUnderThePrefix) {
     EXPECT_EQ(0, v.status) << p;
     EXPECT_EQ(p + " (mode13) " MODE13_VERSION "\n", v.out);
   }
+  if (window_build()) {
+    // The installed fli finds its window program beside it: without a
+    // display that program says so, where a missing one would be named.
+    ProcessResult p = run_process({in.prefix + "/bin/fli", "play", data_path("orbit.fli")}, "");
+    EXPECT_EQ(1, p.status);
+    EXPECT_NE(std::string::npos, p.err.find("no window")) << p.err;
+  }
   for (const std::string& page : pages) {
     std::string text = read_file(in.prefix + "/share/man/" + page);
     std::string name = fs::path(page).stem().string();

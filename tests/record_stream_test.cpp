@@ -31,6 +31,11 @@ const DacChange kSteps[] = {
     {"entry 255 blue, the last byte", 255, 2, 1},
     {"unchanged again", -1, 0, 0},
     {"entry 128 green to 0", 128, 1, 0},
+    // The DAC is compared in blocks of entries: the last and the first
+    // entry of blocks side by side, and the first of the last block.
+    {"entry 15 blue, a block's last byte", 15, 2, 62},
+    {"entry 16 red, the next block's first byte", 16, 0, 61},
+    {"entry 240 green", 240, 1, 60},
 };
 
 TEST(RecordStream, WritesTheBytesOfWriteRecordWhateverTheDacChanges) {

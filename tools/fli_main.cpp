@@ -1,10 +1,12 @@
 // fli: looks into, decodes and makes FLI animations.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,21 @@ int encode_main(int argc, char** argv) {
   return fli_encode_command(pngs, static_cast<uint16_t>(speed), out);
 }
 
+#ifdef MODE13_FLI_PLAY
+// Runs fli-play from this program's own folder in its place, with the files
+// of argv[2...]; returns only when it could not be run.
+int play_beside(char** argv) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string player = (ec ? std::filesystem::path(".") : self.parent_path()).string() + "/fli-play";
+  std::fflush(stdout);
+  argv[1] = player.data();
+  execv(player.c_str(), argv + 1);
+  std::fprintf(stderr, "fli: play: cannot run %s: %s\n", player.c_str(), std::strerror(errno));
+  return 1;
+}
+#endif
+
 }  // namespace
 
 static int command_main(int argc, char** argv) {
@@ -162,7 +179,7 @@ static int command_main(int argc, char** argv) {
     }
     if (files.empty()) usage("play needs at least one FILE");
 #ifdef MODE13_FLI_PLAY
-    return fli_play_command(files);
+    return play_beside(argv);
 #else
     std::fprintf(stderr, "fli: play was not built (the window host needs SDL2)\n");
     return 1;

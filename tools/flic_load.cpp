@@ -2,9 +2,12 @@
 // that a file which is none (a device, a stream of zeros, a picture of
 // another kind) is refused after 128 bytes, then no more than the file's
 // own sizes say.
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,10 +26,28 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
 
 uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
+constexpr uint64_t kReadBlock = 1 << 20;
+
+// Makes the pages of a fresh block present in one call: an animation of a
+// few megabytes would otherwise take a fault for each of its pages as its
+// bytes arrive, which costs more than reading them. Only a hint; where the
+// kernel does not know it, the pages come one fault at a time as before.
+void prefault(const uint8_t* block, uint64_t n) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(block) + n;
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)n;
+#endif
+}
+
 // Appends up to `want` more bytes; false on a read error.
 bool read_more(std::FILE* in, std::vector<uint8_t>& bytes, uint64_t want) {
   while (want > 0) {
-    size_t block = want < 65536 ? static_cast<size_t>(want) : 65536;
+    size_t block = want < kReadBlock ? static_cast<size_t>(want) : kReadBlock;
     size_t got = bytes.size();
     bytes.resize(got + block);
     size_t n = std::fread(bytes.data() + got, 1, block, in);
@@ -63,7 +84,15 @@ bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     uint64_t bound = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
                      : sprite ? 800u + static_cast<uint64_t>(u16_at(bytes, 2)) * u16_at(bytes, 4)
                               : u32_at(bytes, 0);
-    if (bound > bytes.size()) ok = read_more(in, bytes, bound - bytes.size());
+    if (bound > bytes.size()) {
+      // A file's whole size is known, so its bytes are read into one block
+      // instead of one regrown (and copied again) as they come.
+      if (S_ISREG(st.st_mode)) {
+        bytes.reserve(bound);
+        prefault(bytes.data(), bound);
+      }
+      ok = read_more(in, bytes, bound - bytes.size());
+    }
   }
   std::fclose(in);
   if (!ok) {
