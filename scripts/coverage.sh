@@ -2,7 +2,8 @@
 # `make coverage`: line and branch coverage of the core and the platform
 # (run/, anim/, gfx/, screen/, platform/) by the test suite and, apart, by the
 # fuzz corpus in fuzz/corpus/. A clang build with source-based coverage in
-# build-coverage/; every process the suite starts writes its own profile.
+# build-coverage/; every process the suite starts writes its own profile. The
+# web page is WebAssembly, not this build's code: its tests run in the normal build.
 #
 #   scripts/coverage.sh [BUILD_DIR]
 set -euo pipefail
@@ -12,7 +13,7 @@ jobs=${JOBS:-$(nproc)}
 profiles=$PWD/$out/profiles
 
 cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DMODE13_COVERAGE=ON -DMODE13_BENCH=OFF >/dev/null
+  -DMODE13_COVERAGE=ON -DMODE13_BENCH=OFF -DMODE13_WEB_TESTS=OFF >/dev/null
 rm -rf "$profiles"
 mkdir -p "$profiles/build"
 # The data makers are instrumented too; what they write is not measured.
@@ -21,7 +22,7 @@ LLVM_PROFILE_FILE="$profiles/build/%p.profraw" cmake --build "$out" -j "$jobs" >
 mkdir -p "$profiles/suite" "$profiles/fuzz"
 (cd "$out" && LLVM_PROFILE_FILE="$profiles/suite/%p.profraw" ctest -j "$jobs" >"$profiles/ctest.log" 2>&1) ||
   { tail -20 "$profiles/ctest.log"; echo "coverage: the suite failed"; exit 1; }
-for t in fli cel text; do
+for t in fli flic cel text; do
   LLVM_PROFILE_FILE="$profiles/fuzz/$t-%p.profraw" "$out/bin/replay_$t" "fuzz/corpus/$t" >/dev/null
 done
 
