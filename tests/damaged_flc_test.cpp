@@ -31,11 +31,7 @@ Bytes small_file() {
                               fixture::frame({fixture::chunk(13, {})})});
 }
 
-ProcessResult fli(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {bin_path("fli")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, "");
-}
+ProcessResult fli(const std::vector<std::string>& args) { return run_tool("fli", args); }
 
 TEST(DamagedFlc, HeadersItCannotPlayEndWithOneLineNamingTheFile) {
   struct Case {

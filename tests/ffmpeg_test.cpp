@@ -40,12 +40,6 @@
 
 namespace {
 
-std::string ffmpeg_path() {
-  std::string p = find_program("ffmpeg");
-  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
-  return p;
-}
-
 // FFmpeg's frames of a file, one per file frame (passthrough: no frame
 // dropped or repeated for the frame rate).
 ProcessResult ffmpeg_decode(const std::string& ffmpeg, const std::string& file) {

@@ -30,23 +30,8 @@ namespace {
 
 using fixture::Bytes;
 
-std::string ffmpeg_path() {
-  std::string p = find_program("ffmpeg");
-  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
-  return p;
-}
-
 // A record: the picture's index bytes, then 256 x (blue, green, red, 255).
-std::string record_of(const flc::Picture& p) {
-  std::string r(p.pixels.begin(), p.pixels.end());
-  for (int i = 0; i < 256; i++) {
-    r += static_cast<char>(p.palette[i * 3 + 2]);
-    r += static_cast<char>(p.palette[i * 3 + 1]);
-    r += static_cast<char>(p.palette[i * 3]);
-    r += static_cast<char>(255);
-  }
-  return r;
-}
+std::string record_of(const flc::Picture& p) { return pal8_record(p.pixels.data(), p.pixels.size(), p.palette.data()); }
 
 struct Animation {
   Bytes file;

@@ -136,22 +136,8 @@ inline std::vector<FlcPicture> every_change(int w, int h, unsigned seed) {
 
 // The record FFmpeg's pal8 output should hold for a picture: the indices,
 // then blue, green, red, 255 per entry, the 8-bit components unchanged.
-inline std::string record_of(const FlcPicture& p) {
-  std::string r(p.pixels.begin(), p.pixels.end());
-  for (int e = 0; e < 256; e++) {
-    r += static_cast<char>(p.palette[e * 3 + 2]);
-    r += static_cast<char>(p.palette[e * 3 + 1]);
-    r += static_cast<char>(p.palette[e * 3]);
-    r += static_cast<char>(255);
-  }
-  return r;
-}
+inline std::string record_of(const FlcPicture& p) { return pal8_record(p.pixels.data(), p.pixels.size(), p.palette); }
 
-inline std::string ffmpeg_path() {
-  std::string p = find_program("ffmpeg");
-  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
-  return p;
-}
 
 // FFmpeg's pictures of a file, one record per file frame, each
 // record_bytes long.

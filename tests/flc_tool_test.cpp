@@ -19,12 +19,8 @@ using namespace flc_support;
 namespace {
 
 ProcessResult fli(const std::vector<std::string>& args, const std::string& cwd = "") {
-  std::vector<std::string> argv = {bin_path("fli")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, cwd);
+  return run_tool("fli", args, cwd);
 }
-
-int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 Bytes read_bytes(const std::string& path) {
   std::string s = read_file(path);
@@ -154,7 +150,7 @@ TEST(FlcTool, EncodeRefusesPicturesItCannotUseNamingTheFile) {
     for (const std::string& f : c.files) args.push_back(dir + "/" + f);
     ProcessResult r = fli(args);
     EXPECT_EQ(1, r.status) << c.bad;
-    EXPECT_EQ(1, lines(r.err)) << r.err;
+    EXPECT_EQ(1, count_lines(r.err)) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(dir + "/" + c.bad)) << r.err;
     for (const std::string& s : c.says) EXPECT_NE(std::string::npos, r.err.find(s)) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.flc")) << c.bad;

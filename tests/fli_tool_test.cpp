@@ -18,12 +18,8 @@
 namespace {
 
 ProcessResult fli(const std::vector<std::string>& args, const std::string& cwd = "") {
-  std::vector<std::string> argv = {bin_path("fli")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, cwd);
+  return run_tool("fli", args, cwd);
 }
-
-int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 // The record `fli decode` should write for a picture: its pixels and its
 // palette widened to 8 bits.
@@ -178,7 +174,7 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
     std::string bad = dir + "/" + c.file;
     ProcessResult r = fli({"encode", "-o", dir + "/out.fli", dir + "/good.png", bad});
     EXPECT_EQ(1, r.status) << c.file;
-    EXPECT_EQ(1, lines(r.err)) << r.err;
+    EXPECT_EQ(1, count_lines(r.err)) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(bad)) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.fli")) << c.file;
@@ -233,7 +229,7 @@ TEST(FliTool, UnusableFilesExitOneWithOneLineNamingThem) {
       ProcessResult r = fli(args);
       EXPECT_EQ(1, r.status) << args[0] << " " << c.file;
       EXPECT_EQ("", r.out) << args[0] << " " << c.file;
-      EXPECT_EQ(1, lines(r.err)) << r.err;
+      EXPECT_EQ(1, count_lines(r.err)) << r.err;
       EXPECT_NE(std::string::npos, r.err.find(path)) << r.err;
       EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
     }

@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string ffmpeg_path() {
-  std::string p = find_program("ffmpeg");
-  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
-  return p;
-}
-
 // Two short animations of our own beside the other data files of the build.
 std::string data_folder() {
   std::string dir = make_temp_dir("record");

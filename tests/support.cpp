@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,4 +222,30 @@ std::string find_program(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
+}
+
+std::string ffmpeg_path() {
+  std::string p = find_program("ffmpeg");
+  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
+  return p;
+}
+
+ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd) {
+  std::vector<std::string> argv = {bin_path(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, cwd);
+}
+
+int count_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+std::string pal8_record(const uint8_t* pixels, size_t n, const uint8_t* rgb) {
+  std::string r(pixels, pixels + n);
+  for (int e = 0; e < 256; e++) {
+    r += static_cast<char>(rgb[e * 3 + 2]);
+    r += static_cast<char>(rgb[e * 3 + 1]);
+    r += static_cast<char>(rgb[e * 3]);
+    r += static_cast<char>(255);
+  }
+  return r;
 }

@@ -53,3 +53,19 @@ std::vector<std::string> split_records(const std::string& stream);
 
 // The full path of a program found on PATH, or "" when there is none.
 std::string find_program(const std::string& name);
+
+// FFmpeg, the suites' independent reference decoder; a failure of the test
+// when it is not on PATH (scripts/install-deps.sh installs it).
+std::string ffmpeg_path();
+
+// Runs the build's program (build/bin/PROGRAM) with args in cwd.
+ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd = "");
+
+// The number of lines of a text: its newline characters.
+int count_lines(const std::string& s);
+
+// A record as `ffmpeg -f rawvideo -pix_fmt pal8` writes it: the n index
+// bytes, then for each of the 256 entries of an 8-bit palette blue, green,
+// red, 255. Written out here, apart from the tools' own writer.
+std::string pal8_record(const uint8_t* pixels, size_t n, const uint8_t* rgb);

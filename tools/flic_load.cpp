@@ -15,16 +15,22 @@
 
 #include "anim/fli_format.h"
 #include "gfx/cel.h"
+#include "screen/bytereader.h"
 #include "tools/fli_tool.h"
 
 namespace {
 
+// The little-endian field at `at` of the bytes read so far, through the
+// byte reader: a field the bytes do not reach reads as 0.
 uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  ByteReader r = byte_reader(b.data() + at, at < b.size() ? b.size() - at : 0);
+  return br_u32(r);
 }
 
-uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) {
+  ByteReader r = byte_reader(b.data() + at, at < b.size() ? b.size() - at : 0);
+  return br_u16(r);
+}
 
 constexpr uint64_t kReadBlock = 1 << 20;
 
