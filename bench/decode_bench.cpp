@@ -96,24 +96,51 @@ void BM_PlayLoop(benchmark::State& state, const char* file_name) {
 BENCHMARK_CAPTURE(BM_PlayLoop, orbit, "orbit.fli");
 BENCHMARK_CAPTURE(BM_PlayLoop, earth, "earth.fli");
 
+// The packets of an FLI_LC chunk found one after another, no pixel
+// written; the pixels they would write, so that the walk cannot be left out.
+size_t walk_lc(const uint8_t* p, size_t n) {
+  const unsigned lines = n >= 4 ? static_cast<unsigned>(p[2] | p[3] << 8) : 0;
+  size_t at = 4, pixels = 0;
+  for (unsigned line = 0; line < lines && at < n; line++) {
+    for (int packets = p[at++]; packets > 0 && at + 2 <= n; packets--) {
+      const uint8_t size = p[at + 1];
+      pixels += p[at] + (size < 128 ? size : 256u - size);
+      at += 2 + (size < 128 ? size : 1);
+    }
+  }
+  return pixels;
+}
+
 // The share of one chunk type in that loop: every chunk of the type, in
 // play order, each decoded where the loop meets it. Chunks of the other
 // types are passed over, which changes no decoder's path (each writes what
 // its chunk says whatever the picture holds).
-void BM_PlayLoopChunks(benchmark::State& state, const char* file_name, uint16_t type) {
+//
+// With walk (FLI_LC only) the packets are found and nothing is written:
+// each packet's place is known only once the size byte of the one before
+// has been read, so this is the least any decoder that takes the packets in
+// turn spends, whatever it does with them. Against the decoding it shows
+// what writing the pixels adds; against the whole process's floor
+// (bench/compare.sh) how near that floor such a decoder can come.
+void BM_PlayLoopChunks(benchmark::State& state, const char* file_name, uint16_t type, bool walk = false) {
   std::vector<uint8_t> file;
   std::vector<Frame> frames;
   if (!load(state, file_name, file, frames)) return;
   int64_t bytes = 0, chunks = 0;
+  size_t pixels = 0;
   for (auto _ : state) {
     for (size_t i = 1; i < frames.size(); i++) {
       for (const Chunk& c : frames[i].parts) {
         if (c.type != type) continue;
-        decode_chunk(c.type, file.data() + c.offset, c.size, canvas);
+        if (walk)
+          pixels += walk_lc(file.data() + c.offset, c.size);
+        else
+          decode_chunk(c.type, file.data() + c.offset, c.size, canvas);
         bytes += static_cast<int64_t>(c.size);
         chunks++;
       }
     }
+    benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
   }
   if (chunks == 0) return state.SkipWithError("the loop has no chunk of this type");
@@ -124,5 +151,8 @@ BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc, "orbit.fli", kFliLc);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_color, "orbit.fli", kFliColor);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc, "earth.fli", kFliLc);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_color, "earth.fli", kFliColor);
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc_walk, "orbit.fli", kFliLc, true);
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc_walk, "earth.fli", kFliLc, true);
+
 
 }  // namespace
