@@ -93,9 +93,10 @@ void compose_syllable(uint16_t code) {
 void draw_text(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const char* text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const uint8_t* ascii = glyph_font().ascii_glyphs;
-  // The length is measured again before every character, so a lead byte that
-  // pairs with the terminator ends the line there.
-  for (size_t i = 0; i < std::strlen(text); i++) {
+  // A lead byte that pairs with the terminator ends the line there: the pair
+  // is drawn, and the step past it leaves the text's length behind.
+  const size_t length = std::strlen(text);
+  for (size_t i = 0; i < length; i++) {
     const unsigned char c = bytes[i];
     if (c <= 0x7F) {
       if (c >= 0x20 && ascii != nullptr) draw_glyph_8x16(dst, x, y, colour, ascii + (c - 0x20) * kAsciiGlyphBytes);
