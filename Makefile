@@ -30,7 +30,8 @@ test: build web
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
 # the blitters), the no-allocation check, then the whole processes against
-# FFmpeg and their floors (bench/compare.sh), the web page against the native
+# FFmpeg and their floors (bench/compare.sh, on both animations and on the
+# FLC forms fli writes of them), the web page against the native
 # program, and the sizes of both animations written as FLC beside their FLI
 # files. Every goal is reported met or not; an unmet goal fails `make bench`
 # once all have run.
@@ -38,7 +39,7 @@ bench: build web
 	@status=0; \
 	$(BUILD)/bin/mode13_bench || status=1; \
 	$(BUILD)/bin/mode13_tests --gtest_brief=1 --gtest_filter='AllocTest.*' || status=1; \
-	bash bench/compare.sh --build $(BUILD) || status=1; \
+	bash bench/compare.sh --build $(BUILD) --with-flc || status=1; \
 	node bench/web_bench.mjs --build $(BUILD) || status=1; \
 	bash bench/flc_sizes.sh --build $(BUILD) || status=1; \
 	exit $$status

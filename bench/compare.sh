@@ -21,14 +21,17 @@
 # --instr, instruction counts). The goals:
 #   fli decode at least 5 times as fast as FFmpeg -threads 1, every file;
 #   fli decode within 2 times its floor on orbit.fli, 5 times on earth.fli
-#     (whose frames carry 4.5 times the bytes); other files: shown only;
+#     (whose frames carry 4.5 times the bytes), the same for their FLC
+#     forms (orbit.flc, earth.flc); other files: shown only;
 #   mode13-record within 1.5 times its floor.
 # Each goal is printed met or NOT MET; the exit status is 1 if any is not.
 #
 #   bench/compare.sh [--build DIR] [--runs N] [--frames N] [--passes N]
-#                    [--instr] [--no-record] [FILE.fli|FILE.flc]...
+#                    [--instr] [--no-record] [--with-flc] [FILE.fli|FILE.flc]...
 #
 # Without files it compares the two animations of the build's data folder.
+# With --with-flc each FLI file is also written as FLC the way fli makes
+# one (bench/flc_form.sh) and that form compared after it.
 # Any FLIC file may be named: FLI, or FLC at its own size, whose records
 # are width x height index bytes and the 1024-byte palette.
 set -euo pipefail
@@ -40,6 +43,7 @@ min_frames=5000
 passes=5000
 instr=0
 record=1
+with_flc=0
 files=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -50,6 +54,7 @@ while [ $# -gt 0 ]; do
     --instr) instr=1; shift ;;
     --no-instr) instr=0; shift ;;
     --no-record) record=0; shift ;;
+    --with-flc) with_flc=1; shift ;;
     -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
     *) files+=("$1"); shift ;;
@@ -63,6 +68,24 @@ for p in "$fli" "$floor" "$recorder"; do
   [ -x "$p" ] || { echo "compare.sh: $p not built" >&2; exit 1; }
 done
 command -v ffmpeg >/dev/null || { echo "compare.sh: ffmpeg not found" >&2; exit 1; }
+
+# The FLC forms, each after the FLI it was written from.
+if [ "$with_flc" = 1 ]; then
+  flc_dir=$(mktemp -d)
+  trap 'rm -rf "$flc_dir"' EXIT
+  with=()
+  for f in "${files[@]}"; do
+    with+=("$f")
+    case "$f" in
+      *.fli)
+        out="$flc_dir/$(basename "${f%.fli}").flc"
+        bash "$root/bench/flc_form.sh" --build "$build" "$f" "$out" >/dev/null
+        with+=("$out")
+        ;;
+    esac
+  done
+  files=("${with[@]}")
+fi
 record_bytes=65024  # 64000 index bytes and a 1024-byte palette per picture
 
 now() { date +%s%N; }
@@ -171,8 +194,8 @@ for file in "${files[@]}"; do
   printf '  ffmpeg default / fli decode: %.2f\n' "$(calc "$wall_2 / $wall_0")"
   goal "ffmpeg -threads 1 / fli decode" "$(calc "$wall_1 / $wall_0")" ">=" 5
   case "$(basename "$file")" in
-    orbit.fli) goal "fli decode / floor" "$(calc "$wall_0 / $wall_3")" "<=" 2 ;;
-    earth.fli) goal "fli decode / floor" "$(calc "$wall_0 / $wall_3")" "<=" 5 ;;
+    orbit.fli | orbit.flc) goal "fli decode / floor" "$(calc "$wall_0 / $wall_3")" "<=" 2 ;;
+    earth.fli | earth.flc) goal "fli decode / floor" "$(calc "$wall_0 / $wall_3")" "<=" 5 ;;
     *) printf '  fli decode / floor: %.2f (no goal for this file)\n' "$(calc "$wall_0 / $wall_3")" ;;
   esac
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sizes of FLI animations written again as FLC: each file's frames go out
-# as PNGs through `fli decode --png` and back in through `fli encode --flc`
-# at the same pace (1/70 s ticks to milliseconds). Frame 1 and the palette
-# packets come out the same size in both forms, so the difference is the
-# later frames' picture chunks: FLI's byte delta against FLC's word delta
-# (byte runs, copy and black being the same in both).
+# Sizes of FLI animations written again as FLC (bench/flc_form.sh: each
+# file's frames out as PNGs and back in through `fli encode --flc` at the
+# same pace). Frame 1 and the palette packets come out the same size in
+# both forms, so the difference is the later frames' picture chunks: FLI's
+# byte delta against FLC's word delta (byte runs, copy and black being the
+# same in both).
 #
 #   bench/flc_sizes.sh [--build DIR] [FILE.fli]...
 #
@@ -29,16 +29,10 @@ fli="$build/bin/fli"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A little-endian 16-bit field of a file.
-u16() { od -An -tu2 -j "$2" -N 2 "$1" | tr -d ' '; }
-
 printf '%-12s %7s %10s %10s %8s\n' file frames FLI FLC FLC/FLI
 for f in "${files[@]}"; do
-  frames=$(u16 "$f" 6)
-  ticks=$(u16 "$f" 16)
-  rm -rf "$work/png" && mkdir "$work/png"
-  "$fli" decode "$f" --count "$frames" --png "$work/png"
-  "$fli" encode --flc --ms $(((ticks * 1000 + 35) / 70)) -o "$work/out.flc" "$work"/png/*.png
+  frames=$(od -An -tu2 -j6 -N2 "$f" | tr -d ' ')
+  bash "$root/bench/flc_form.sh" --build "$build" "$f" "$work/out.flc" >/dev/null
   a=$(stat -c %s "$f")
   b=$(stat -c %s "$work/out.flc")
   printf '%-12s %7s %10s %10s %8s\n' "$(basename "$f")" "$frames" "$a" "$b" "$(awk "BEGIN { printf \"%.3f\", $b / $a }")"
