@@ -38,8 +38,16 @@ inline void copy_pair(uint8_t* dst, const uint8_t* src, size_t n) {
   copy_span(dst, pattern, n);
 }
 
+// Set by the suites to run the portable paths where vector ones exist
+// (anim/fli_decode.cpp).
+extern bool decode_portable_only;
+
 // The picture's size in bytes.
 inline size_t picture_bytes(const DecodeTarget& t) { return static_cast<size_t>(t.width) * t.height; }
+
+// The first offset from which a packet reaching `reach` bytes could leave a
+// picture of `bytes` bytes; 0 when even the first could.
+constexpr size_t unchecked_end(size_t bytes, size_t reach) { return bytes >= reach ? bytes - reach + 1 : 0; }
 
 // Writes a run of one value, or a copy of literal bytes, at picture offset
 // `at`, dropping whatever would fall past the end of the picture. Runs may

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "anim/decode_spans.h"
+#include "anim/delta_packets.h"
 #include "anim/fli_format.h"
 #include "screen/bytereader.h"
 
@@ -26,9 +27,17 @@ void fill_words_clipped(uint8_t* dst, size_t limit, size_t at, uint8_t lo, uint8
   if (i < n) p[i] = lo;
 }
 
+// The most a word delta packet takes (skip, count, 127 literal words) and
+// the furthest past its start it writes (a skip of 255, then 128 words).
+constexpr size_t kSs2PacketMax = 2 + 2 * 127;
+constexpr size_t kSs2ReachMax = 255 + 2 * 128;
+
 // The packets of one word delta line from offset `at`: a column skip byte,
-// then a signed count of words, literal (positive) or one repeated.
+// then a signed count of words, literal (positive) or one repeated. The
+// fast paths take what they have room for; the rest each read and write
+// checked.
 void word_delta_packets(ByteReader& r, const DecodeTarget& t, size_t limit, size_t at, uint32_t packets) {
+  packets = delta_packets_unchecked<2, kSs2PacketMax>(r, t.pixels, unchecked_end(limit, kSs2ReachMax), at, packets);
   for (uint32_t p = 0; p < packets && !r.overrun; p++) {
     at += br_u8(r);
     int8_t c = br_s8(r);
@@ -51,7 +60,7 @@ void word_delta_packets(ByteReader& r, const DecodeTarget& t, size_t limit, size
 void decode_detail::decode_brun_by_width(const uint8_t* src, size_t n, const DecodeTarget& t) {
   ByteReader r = byte_reader(src, n);
   const size_t limit = picture_bytes(t);
-  const size_t end = limit >= kBrunReachMax ? limit - kBrunReachMax + 1 : 0;
+  const size_t end = unchecked_end(limit, kBrunReachMax);
   size_t line_start = 0;
   for (uint32_t line = 0; line < t.height && !r.overrun; line++) {
     br_u8(r);  // the packet count: a line can need more than 255 packets, so width decides

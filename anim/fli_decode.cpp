@@ -5,11 +5,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "anim/decode_spans.h"
+#include "anim/delta_packets.h"
 #include "anim/fli_format.h"
 #include "platform/platform.h"
 #include "screen/bytereader.h"
@@ -24,149 +21,10 @@ namespace {
 constexpr size_t kLcPacketMax = 2 + 127;
 constexpr size_t kLcReachMax = 255 + 128;
 
-// The first offset from which a packet reaching `reach` bytes could leave a
-// picture of `bytes` bytes; 0 when even the first could.
-constexpr size_t unchecked_end(size_t bytes, size_t reach) { return bytes >= reach ? bytes - reach + 1 : 0; }
-
-// Decodes the packets of one FLI_LC line for as long as the payload holds
-// the largest packet and the picture the furthest reach of one, so that no
-// packet needs a test of its own. Gives the number of packets left for the
-// careful path to finish.
-int lc_packets_portable(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
-  const uint8_t* data = r.data;
-  size_t pos = r.pos;
-  size_t at = out;
-  for (; packets > 0 && r.size - pos >= kLcPacketMax && at < end; packets--) {
-    at += data[pos];
-    auto c = static_cast<int8_t>(data[pos + 1]);
-    if (c >= 0) {
-      copy_span(dst + at, data + pos + 2, static_cast<size_t>(c));
-      pos += 2 + static_cast<size_t>(c);
-      at += static_cast<size_t>(c);
-    } else {
-      fill_span(dst + at, data[pos + 2], static_cast<size_t>(-c));
-      pos += 3;
-      at += static_cast<size_t>(-c);
-    }
-  }
-  r.pos = pos;
-  out = at;
-  return packets;
-}
-
-// Set by the suites to run the portable path where the vector one exists.
-bool portable_only = false;
-
-#if defined(__SSE2__)
-// The masks are loaded rather than made, which takes fewer instructions
-// than SSE2's broadcasts: whether a packet is a run, and which lanes of a
-// window lie inside a span of n <= 32 (the 16 bytes from 32 - n).
-alignas(16) const __m128i kLcRunMask[2] = {_mm_setzero_si128(), _mm_set1_epi8(-1)};
-constexpr uint8_t kLcKeep[48] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-
-// A span longer than 32 pixels: 16-byte windows from its start, the last
-// one ending at its end.
-void lc_long_span(uint8_t* d, const uint8_t* s, size_t n, bool run) {
-  const __m128i value = _mm_set1_epi8(static_cast<char>(s[0]));
-  size_t i = 0;
-  for (; i + 16 < n; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                     run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
-                   run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
-}
-
-// The same with SSE2, which every x86-64 processor has. Most packets are
-// spans of a few pixels, and the tests of their lengths and of literal
-// against run cost more than the copy, so a span of up to 32 pixels is made
-// without a branch. The literal or the repeated byte is chosen by a mask; a
-// 16-byte window at the span's start is blended over the pixels already
-// there, and for a span of 17 to 32 pixels one more, exact, at its last 16
-// bytes. The blended window reaches at most 15 bytes past the span, and a
-// packet reads at most 32 of its bytes, which the loop's bounds leave room
-// for in both the payload and the picture. Longer spans, one packet in 16
-// on the animations, are copied in exact windows.
-//
-// A blended window is stored only once the next two packets have loaded
-// their own old pixels: storing sooner would make those loads wait on a
-// store that covers only part of them, and packets a few pixels apart are
-// common. The later windows never cover a pixel this packet changed (they
-// start past its span), so the pixels they loaded early are those they
-// would have loaded late; the stores keep their order, so that a window's
-// reach past its span never lands on a later packet's pixels. Until there
-// are packets the stores go to a scratch block, which saves a test in every
-// packet.
-int lc_packets_sse2(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
-  // Held in locals: a store through a byte pointer could change anything
-  // the reader holds, so its fields would otherwise be read again for every
-  // packet.
-  const uint8_t* data = r.data;
-  const size_t size = r.size;
-  size_t pos = r.pos;
-  size_t at = out;
-  __m128i scratch[1];
-  // The blended window of the packet before last and of the last packet,
-  // and the last packet's window at its end.
-  __m128i* near2_at = scratch;
-  __m128i* near1_at = scratch;
-  __m128i* far1_at = scratch;
-  __m128i near2 = _mm_setzero_si128(), near1 = near2, far1 = near2;
-  for (; packets > 0 && size - pos >= kLcPacketMax && at < end; packets--) {
-    at += data[pos];
-    int c = static_cast<int8_t>(data[pos + 1]);
-    const uint8_t* s = data + pos + 2;
-    uint8_t* d = dst + at;
-    size_t n = static_cast<size_t>(c < 0 ? -c : c);
-    if (n <= 32) [[likely]] {
-      size_t tail = n > 16 ? n - 16 : 0;
-      __m128i run = _mm_load_si128(&kLcRunMask[c < 0]);
-      __m128i value = _mm_and_si128(run, _mm_set1_epi64x(static_cast<int64_t>(s[0] * 0x0101010101010101u)));
-      __m128i head = _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
-      __m128i last =
-          _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tail))));
-      __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLcKeep + 32 - n));
-      __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-      _mm_storeu_si128(near2_at, near2);
-      _mm_storeu_si128(far1_at, far1);
-      near2 = near1;
-      near2_at = near1_at;
-      far1 = last;
-      far1_at = n > 16 ? reinterpret_cast<__m128i*>(d + tail) : scratch;
-      near1 = _mm_or_si128(_mm_and_si128(keep, head), _mm_andnot_si128(keep, old));
-      near1_at = reinterpret_cast<__m128i*>(d);
-    } else {
-      _mm_storeu_si128(near2_at, near2);
-      _mm_storeu_si128(far1_at, far1);
-      _mm_storeu_si128(near1_at, near1);
-      near2_at = near1_at = far1_at = scratch;
-      lc_long_span(d, s, n, c < 0);
-    }
-    // 2 + n bytes for a literal, 3 for a run, without a branch and in as
-    // few steps after the size byte's load as may be: the next packet waits
-    // on this sum.
-    size_t size_byte = data[pos + 1];
-    pos += 2 + (size_byte < 128 ? size_byte : 1);
-    at += n;
-  }
-  _mm_storeu_si128(near2_at, near2);
-  _mm_storeu_si128(far1_at, far1);
-  _mm_storeu_si128(near1_at, near1);
-  r.pos = pos;
-  out = at;
-  return packets;
-}
-#endif
-
-int lc_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
-#if defined(__SSE2__)
-  if (!portable_only) return lc_packets_sse2(r, dst, end, out, packets);
-#endif
-  return lc_packets_portable(r, dst, end, out, packets);
-}
-
-// The same for FLI_BRUN, whose packets read at most a size byte and 128
-// literal bytes and write at most 128 pixels.
+// The packets of an FLI_BRUN line for as long as the payload holds the
+// largest packet (a size byte and 128 literal bytes) and the picture the
+// furthest reach of one (128 pixels), each with no test of its own; gives
+// the number of packets left for the careful path to finish.
 int brun_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out, int packets) {
   const uint8_t* data = r.data;
   size_t pos = r.pos;
@@ -256,7 +114,7 @@ void decode_lc(const uint8_t* src, size_t n, const DecodeTarget& t) {
   for (uint32_t line = 0; line < line_count && !r.overrun; line++) {
     if (line_start >= limit) return;
     size_t out = line_start;
-    int packets = lc_packets_unchecked(r, t.pixels, end, out, br_u8(r));
+    int packets = delta_packets_unchecked<1, kLcPacketMax>(r, t.pixels, end, out, static_cast<int>(br_u8(r)));
     for (int p = 0; p < packets && !r.overrun; p++) lc_packet(r, t.pixels, limit, out);
     line_start += t.width;
   }
@@ -280,8 +138,10 @@ void decode_detail::brun_packet(ByteReader& r, uint8_t* dst, size_t limit, size_
   }
 }
 
+bool decode_detail::decode_portable_only = false;
+
 // Declared for the tests in tests/state_reset.h.
-void fli_decode_portable(bool on) { portable_only = on; }
+void fli_decode_portable(bool on) { decode_portable_only = on; }
 
 DecodeTarget screen_target(uint8_t* canvas) {
   return DecodeTarget{canvas, kScreenWidth, kScreenHeight, nullptr, false};

@@ -24,14 +24,18 @@ void record_palette_entries(const uint8_t* dac, int first, int count, uint8_t ou
   }
 }
 
+void record_palette_entries_rgb8(const uint8_t* rgb, int first, int count, uint8_t out[kRecordPaletteBytes]) {
+  for (int i = first; i < first + count; i++) {
+    out[i * 4] = rgb[i * 3 + 2];
+    out[i * 4 + 1] = rgb[i * 3 + 1];
+    out[i * 4 + 2] = rgb[i * 3];
+    out[i * 4 + 3] = 255;
+  }
+}
+
 bool write_record_rgb8(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* rgb) {
   uint8_t pal[kRecordPaletteBytes];
-  for (int i = 0; i < 256; i++) {
-    pal[i * 4] = rgb[i * 3 + 2];
-    pal[i * 4 + 1] = rgb[i * 3 + 1];
-    pal[i * 4 + 2] = rgb[i * 3];
-    pal[i * 4 + 3] = 255;
-  }
+  record_palette_entries_rgb8(rgb, 0, 256, pal);
   return sink_write(sink, pixels, n) && sink_write(sink, pal, sizeof pal);
 }
 

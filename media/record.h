@@ -17,6 +17,10 @@ void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]);
 // each written at its place in out; the other entries are left as they are.
 void record_palette_entries(const uint8_t* dac, int first, int count, uint8_t out[kRecordPaletteBytes]);
 
+// The same for a palette of 256 triplets of 8-bit components (an FLC
+// file's), which go into the record as they stand.
+void record_palette_entries_rgb8(const uint8_t* rgb, int first, int count, uint8_t out[kRecordPaletteBytes]);
+
 // Hands one record of n index bytes and the DAC's palette to the sink; false
 // when the sink failed.
 bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac);

@@ -18,20 +18,24 @@ namespace {
 // differ are widened again.
 constexpr int kBlockEntries = 16;
 
-void widen_changed(RecordStream& s, const uint8_t* dac) {
+void widen_changed(RecordStream& s, const uint8_t* dac, bool rgb8) {
+  // A palette of the other kind says nothing of this one.
+  if (s.rgb8 != rgb8) s.has_palette = false;
+  s.rgb8 = rgb8;
   for (int first = 0; first < 256; first += kBlockEntries) {
     const size_t at = static_cast<size_t>(first) * 3, bytes = kBlockEntries * 3;
     if (s.has_palette && std::memcmp(s.dac + at, dac + at, bytes) == 0) continue;
     std::memcpy(s.dac + at, dac + at, bytes);
-    record_palette_entries(dac, first, kBlockEntries, s.palette);
+    if (rgb8)
+      record_palette_entries_rgb8(dac, first, kBlockEntries, s.palette);
+    else
+      record_palette_entries(dac, first, kBlockEntries, s.palette);
   }
   s.has_palette = true;
 }
 
-}  // namespace
-
-bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
-  widen_changed(s, dac);
+bool put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac, bool rgb8) {
+  widen_changed(s, dac, rgb8);
   iovec parts[2] = {{const_cast<uint8_t*>(pixels), n}, {s.palette, sizeof s.palette}};
   iovec* part = parts;
   int left = 2;
@@ -53,4 +57,14 @@ bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const u
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
+  return put(s, pixels, n, dac, false);
+}
+
+bool record_stream_put_rgb8(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* rgb) {
+  return put(s, pixels, n, rgb, true);
 }

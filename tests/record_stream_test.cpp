@@ -38,7 +38,10 @@ const DacChange kSteps[] = {
     {"entry 240 green", 240, 1, 60},
 };
 
-TEST(RecordStream, WritesTheBytesOfWriteRecordWhateverTheDacChanges) {
+// Both kinds of palette: the DAC's 6-bit components (write_record) and an
+// FLC file's 8-bit ones (write_record_rgb8); `kinds` picks, record by
+// record, which one the stream is handed.
+void expect_stream_writes_the_records(const std::vector<bool>& kinds) {
   std::string path = make_temp_dir("stream") + "/out.raw";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
@@ -50,10 +53,16 @@ TEST(RecordStream, WritesTheBytesOfWriteRecordWhateverTheDacChanges) {
   std::vector<uint8_t> pixels(64000);
   int n = 0;
   for (const DacChange& step : kSteps) {
+    const bool rgb8 = kinds[static_cast<size_t>(n) % kinds.size()];
     if (step.entry >= 0) dac[step.entry * 3 + step.component] = step.value;
     for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 13 + n * 29);
-    ASSERT_TRUE(record_stream_put(stream, pixels.data(), pixels.size(), dac)) << step.what;
-    ASSERT_TRUE(write_record(vector_sink(expected), pixels.data(), pixels.size(), dac));
+    if (rgb8) {
+      ASSERT_TRUE(record_stream_put_rgb8(stream, pixels.data(), pixels.size(), dac)) << step.what;
+      ASSERT_TRUE(write_record_rgb8(vector_sink(expected), pixels.data(), pixels.size(), dac));
+    } else {
+      ASSERT_TRUE(record_stream_put(stream, pixels.data(), pixels.size(), dac)) << step.what;
+      ASSERT_TRUE(write_record(vector_sink(expected), pixels.data(), pixels.size(), dac));
+    }
     n++;
   }
   ::close(fd);
@@ -65,6 +74,19 @@ TEST(RecordStream, WritesTheBytesOfWriteRecordWhateverTheDacChanges) {
                           expected.begin() + static_cast<long>((i + 1) * 65024)),
               records[i])
         << "record " << i << ": " << kSteps[i].what;
+}
+
+TEST(RecordStream, WritesTheBytesOfWriteRecordWhateverTheDacChanges) { expect_stream_writes_the_records({false}); }
+
+TEST(RecordStream, WritesTheBytesOfWriteRecordRgb8WhateverThePaletteChanges) {
+  expect_stream_writes_the_records({true});
+}
+
+// The same palette bytes stand for other colours in the other kind, so a
+// stream handed both must not keep one kind's palette for the other.
+TEST(RecordStream, RecordsOfBothKindsInTurnKeepNoPaletteOfTheOtherKind) {
+  expect_stream_writes_the_records({false, true});
+  expect_stream_writes_the_records({true, true, false});
 }
 
 // Records of another size than the demo's screen keep the same layout.

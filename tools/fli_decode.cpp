@@ -39,7 +39,7 @@ struct Frame {
 // first picture's size.
 struct DecodeOut {
   OutputFile& raw;
-  RecordStream stream;  // the player's records go by the descriptor, stdio unused
+  RecordStream stream;  // records go by the descriptor, stdio unused
   const DecodeOutputs& to;
   const std::string& input;
   uint32_t delay_ms;  // how long each picture is shown, for the GIF
@@ -77,7 +77,7 @@ bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
     ok = write_png_frame(out, n, f, fault);
   } else {
     ok = !out.to.gif.empty() ? write_gif_frame(out, n, f)
-         : f.palette_8bit    ? write_record_rgb8(file_sink(out.raw.file), f.pixels, count, f.palette)
+         : f.palette_8bit    ? record_stream_put_rgb8(out.stream, f.pixels, count, f.palette)
                              : record_stream_put(out.stream, f.pixels, count, f.palette);
     if (!ok) fault = out.raw.name + ": write failed";
   }
