@@ -45,13 +45,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The chain of pictures the copies walk along; the record is written from
-  // the last one, the palette lying right behind it.
-  std::vector<std::vector<uint8_t>> chain(copies + 1, std::vector<uint8_t>(bytes));
+  // the last one, the palette lying right behind it. Each starts on a cache
+  // line, as the demo's blocks do (vga_block): pictures a few bytes apart
+  // within a page copy much slower, and a floor must be the best case.
+  std::vector<uint8_t*> chain(copies + 1);
+  for (uint8_t*& p : chain) {
+    p = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+    if (p == nullptr) return 1;
+  }
   for (size_t i = 0; i < bytes; i++) chain[0][i] = static_cast<uint8_t>(i * 31);
   for (unsigned long r = 0; r < records; r++) {
     chain[0][r % kPicture] = static_cast<uint8_t>(r);  // a new picture each time
-    for (unsigned long c = 0; c < copies; c++) std::memcpy(chain[c + 1].data(), chain[c].data(), kPicture);
-    if (!write_all(chain[copies].data(), bytes)) return 1;
+    for (unsigned long c = 0; c < copies; c++) std::memcpy(chain[c + 1], chain[c], kPicture);
+    if (!write_all(chain[copies], bytes)) return 1;
   }
+  for (uint8_t* p : chain) std::free(p);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -145,6 +146,12 @@ uint8_t platform_key_read() {
 ClockTime platform_clock() { return host_clock(); }
 
 void* platform_alloc(size_t n) { return host_alloc(n); }
+
+void* vga_block(size_t n) {
+  constexpr size_t kLine = 64;
+  if (n > SIZE_MAX - kLine) return nullptr;
+  return std::aligned_alloc(kLine, (n + kLine - 1) / kLine * kLine);  // the size a multiple of the alignment
+}
 
 void platform_free(void* block) { std::free(block); }
 

@@ -12,7 +12,10 @@ struct VgaState {
   uint8_t dac[256 * 3];     // red, green, blue per entry, 6-bit components
   uint8_t dac_index;        // entry that the next component goes to
   uint8_t dac_component;    // 0 red, 1 green, 2 blue
-  uint8_t screen[kScreenBytes];
+  // On a cache line, as the blocks of vga_block are: a copy between two
+  // pictures whose addresses differ by a few bytes within a page can run
+  // many times slower.
+  alignas(64) uint8_t screen[kScreenBytes];
 };
 
 // The adapter as it stands now.
@@ -47,8 +50,14 @@ void host_screen_changed();
 void host_pump();
 ClockTime host_clock();
 // The host decides whether an allocation may succeed (the headless host can
-// make chosen allocations fail, so that the memory message can be tested).
+// make chosen allocations fail, so that the memory message can be tested);
+// a block it grants comes from vga_block.
 void* host_alloc(size_t n);
+
+// A block of n bytes that platform_free gives back, starting on a cache line
+// (64 bytes), so that the pictures the demo copies between lie alike on
+// their lines; nullptr when memory is short.
+void* vga_block(size_t n);
 
 // The last data file that could not be opened and why ("No such file or
 // directory", "is a directory", "not a regular file"); empty names before

@@ -97,7 +97,7 @@ void* host_alloc(size_t n) {
   host.alloc_attempts++;
   if (host.alloc_attempts == host.fail_alloc[0] || host.alloc_attempts == host.fail_alloc[1])
     return nullptr;
-  return std::malloc(n);
+  return vga_block(n);
 }
 
 // The headless host never takes over a terminal: nothing to give back.

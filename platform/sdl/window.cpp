@@ -256,7 +256,7 @@ ClockTime host_clock() {
   return ClockTime{static_cast<uint32_t>(ms / 1000), static_cast<uint16_t>(ms % 1000)};
 }
 
-void* host_alloc(size_t n) { return std::malloc(n); }
+void* host_alloc(size_t n) { return vga_block(n); }
 
 // The window leaves the terminal as it found it; the message shows there
 // while the window closes with the process.

@@ -289,6 +289,6 @@ ClockTime host_clock() {
   return ClockTime{static_cast<uint32_t>(ms / 1000), static_cast<uint16_t>(ms % 1000)};
 }
 
-void* host_alloc(size_t n) { return std::malloc(n); }
+void* host_alloc(size_t n) { return vga_block(n); }
 
 void host_fatal_begins() { give_terminal_back(); }

@@ -70,7 +70,7 @@ ClockTime host_clock() {
                    static_cast<uint16_t>(host.clock_ms % 1000)};
 }
 
-void* host_alloc(size_t n) { return std::malloc(n); }
+void* host_alloc(size_t n) { return vga_block(n); }
 
 // The page shows the fatal line itself, from standard output.
 void host_fatal_begins() {}
