@@ -10,5 +10,6 @@ void random_reset();
 // The syllable sets and bitmap back to all zero (gfx/johab.cpp).
 void syllable_state_reset();
 // The chunk decoders' portable paths only (on), or the fastest the processor
-// offers (off, as the run has it) (anim/fli_decode.cpp).
+// offers (off, as the run has it), for FLI_LC and the word delta alike
+// (anim/fli_decode.cpp).
 void fli_decode_portable(bool on);
