@@ -11,9 +11,11 @@
 
 #include "anim/fli.h"
 #include "anim/fli_decode.h"
+#include "anim/flic.h"
 #include "bench/bench_support.h"
 #include "screen/bytereader.h"
 #include "screen/display.h"
+#include "tools/flcwrite.h"
 
 namespace {
 
@@ -153,6 +155,57 @@ BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc, "earth.fli", kFliLc);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_color, "earth.fli", kFliColor);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc_walk, "orbit.fli", kFliLc, true);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc_walk, "earth.fli", kFliLc, true);
+
+// The animation written again as FLC, as `fli encode --flc` makes it from
+// the pictures `fli decode` gives: each frame of the file (the ring frame
+// aside) decoded in turn with its palette widened to 8 bits, then the whole
+// encoded in memory. Empty with the benchmark skipped when it cannot be.
+std::vector<uint8_t> flc_form(benchmark::State& state, const char* file_name) {
+  std::vector<uint8_t> file;
+  std::vector<Frame> frames;
+  if (!load(state, file_name, file, frames)) return {};
+  std::vector<FlcPicture> pictures;
+  FlcPicture picture;
+  picture.width = kScreenWidth;
+  picture.height = kScreenHeight;
+  picture.pixels.assign(kScreenBytes, 0);
+  const DecodeTarget target{picture.pixels.data(), kScreenWidth, kScreenHeight, picture.palette, false};
+  for (size_t i = 0; i + 1 < frames.size(); i++) {
+    decode_frame_payload(file.data() + frames[i].offset, frames[i].size, frames[i].chunks, target);
+    pictures.push_back(picture);
+  }
+  try {
+    return flc_encode(pictures, 43);
+  } catch (const std::runtime_error& e) {
+    state.SkipWithError(e.what());
+    return {};
+  }
+}
+
+// One loop of that FLC form in play order (frame 2 to the ring frame) through
+// the FLIC reader, as `fli decode` plays an FLC.
+void BM_PlayLoopFlc(benchmark::State& state, const char* file_name) {
+  const std::vector<uint8_t> flc = flc_form(state, file_name);
+  if (flc.empty()) return;
+  FlicFile file;
+  std::string fault;
+  if (!flic_open(flc.data(), flc.size(), file, fault)) return state.SkipWithError(fault.c_str());
+  std::vector<uint8_t> pixels(static_cast<size_t>(file.width) * file.height);
+  uint8_t palette[768];
+  const DecodeTarget target = flic_target(file, pixels.data(), palette);
+  FlicPlay play;
+  flic_restart(file, play, target);
+  if (!flic_next(file, play, target)) return state.SkipWithError("frame 1 could not be read");
+  for (auto _ : state) {
+    for (uint32_t n = 0; n < file.frames; n++)
+      if (!flic_next(file, play, target)) return state.SkipWithError("a frame could not be read");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(file.frames));
+  state.SetLabel(std::to_string(file.frames) + " frames a loop, " + std::to_string(flc.size()) + " bytes");
+}
+BENCHMARK_CAPTURE(BM_PlayLoopFlc, orbit, "orbit.fli");
+BENCHMARK_CAPTURE(BM_PlayLoopFlc, earth, "earth.fli");
 
 
 }  // namespace
