@@ -38,9 +38,18 @@ inline void copy_pair(uint8_t* dst, const uint8_t* src, size_t n) {
   copy_span(dst, pattern, n);
 }
 
-// Set by the suites to run the portable paths where vector ones exist
-// (anim/fli_decode.cpp).
-extern bool decode_portable_only;
+// `count` copies of the word (lo, hi) from p, with no test of their own.
+// The 16-byte pattern starts with lo, and every window of it is stored an
+// even number of bytes from p, so each keeps the word's order.
+[[gnu::always_inline]] inline void fill_words(uint8_t* p, uint8_t lo, uint8_t hi, size_t count) {
+  uint8_t pattern[16];
+  for (int i = 0; i < 16; i++) pattern[i] = (i & 1) != 0 ? hi : lo;
+  const size_t n = 2 * count;
+  if (n <= 16) return copy_span(p, pattern, n);
+  size_t i = 0;
+  for (; i + 16 < n; i += 16) std::memcpy(p + i, pattern, 16);
+  std::memcpy(p + n - 16, pattern, 16);
+}
 
 // The picture's size in bytes.
 inline size_t picture_bytes(const DecodeTarget& t) { return static_cast<size_t>(t.width) * t.height; }

@@ -10,7 +10,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,18 +20,9 @@
 
 namespace decode_detail {
 
-// `count` copies of the word (lo, hi) from p, with no test of their own.
-// The 16-byte pattern starts with lo, and every window of it is stored an
-// even number of bytes from p, so each keeps the word's order.
-[[gnu::always_inline]] inline void fill_words(uint8_t* p, uint8_t lo, uint8_t hi, size_t count) {
-  uint8_t pattern[16];
-  for (int i = 0; i < 16; i++) pattern[i] = (i & 1) != 0 ? hi : lo;
-  const size_t n = 2 * count;
-  if (n <= 16) return copy_span(p, pattern, n);
-  size_t i = 0;
-  for (; i + 16 < n; i += 16) std::memcpy(p + i, pattern, 16);
-  std::memcpy(p + n - 16, pattern, 16);
-}
+// Set by the suites to run the portable paths where vector ones exist
+// (defined in anim/fli_decode.cpp).
+extern bool decode_portable_only;
 
 // The portable path: each span written by copy_span, fill_span or
 // fill_words.
@@ -96,9 +86,10 @@ inline void delta_long_span(uint8_t* d, const uint8_t* s, size_t n, bool run, __
                    run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
 }
 
-// The SSE2 path, which every x86-64 processor has. Most packets are spans of a few pixels, and the tests of their lengths
-// and of literal against run cost more than the copy, so a span of up to
-// 32 bytes is made without a branch. The literal or the repeated unit is
+// The SSE2 path, which every x86-64 processor has. Most packets are spans
+// of a few pixels, and the tests of their lengths and of literal against
+// run cost more than the copy, so a span of up to 32 bytes is made without
+// a branch. The literal or the repeated unit is
 // chosen by a mask; a 16-byte window at the span's start is blended over
 // the pixels already there, and for a span of 17 to 32 bytes one more,
 // exact, at its last 16 bytes. The blended window reaches at most 15 bytes

@@ -34,7 +34,7 @@ void widen_changed(RecordStream& s, const uint8_t* dac, bool rgb8) {
   s.has_palette = true;
 }
 
-bool put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac, bool rgb8) {
+bool put_record(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac, bool rgb8) {
   widen_changed(s, dac, rgb8);
   iovec parts[2] = {{const_cast<uint8_t*>(pixels), n}, {s.palette, sizeof s.palette}};
   iovec* part = parts;
@@ -62,9 +62,9 @@ bool put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac, b
 }  // namespace
 
 bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
-  return put(s, pixels, n, dac, false);
+  return put_record(s, pixels, n, dac, false);
 }
 
 bool record_stream_put_rgb8(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* rgb) {
-  return put(s, pixels, n, rgb, true);
+  return put_record(s, pixels, n, rgb, true);
 }
