@@ -51,8 +51,15 @@ void fli_next_frame(uint8_t* canvas, uint8_t* payload) {
     // after it keep their places; nothing of it is decoded.
     if (!platform_file_seek_forward(player.handle, payload_bytes)) return frame_unreadable();
   } else {
-    if (platform_file_read(player.handle, payload, payload_bytes) != payload_bytes) return frame_unreadable();
-    decode_frame_payload(payload, payload_bytes, chunks, canvas);
+    // A file the host holds in memory is decoded where it lies; the copy
+    // into the frame buffer would only be overwritten unseen by the next
+    // picture composed there.
+    const uint8_t* bytes = platform_file_view(player.handle, payload_bytes);
+    if (bytes == nullptr) {
+      if (platform_file_read(player.handle, payload, payload_bytes) != payload_bytes) return frame_unreadable();
+      bytes = payload;
+    }
+    decode_frame_payload(bytes, payload_bytes, chunks, canvas);
   }
   player.last_frame_time = platform_clock();
   player.frame_counter++;

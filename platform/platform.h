@@ -65,6 +65,12 @@ size_t platform_file_read(int handle, void* buffer, size_t n);
 bool platform_file_seek_set(int handle, uint32_t offset);
 bool platform_file_seek_forward(int handle, uint32_t offset);
 void platform_file_close(int handle);
+// The next n bytes of an open file where the host holds the file in memory
+// (a served file), to be read in place: the position moves past them as a
+// read's would, and they stay valid while the file is open. nullptr, the
+// position unchanged, when the host holds no such bytes (a file on disk, or
+// fewer than n left): the caller reads them instead.
+const uint8_t* platform_file_view(int handle, size_t n);
 
 // Writes the text to standard output as it stands (never as a format), then
 // ends the process. A failure exits with status 1 so callers can see it.

@@ -51,6 +51,13 @@ size_t served_read(ServedHandle& h, void* buffer, size_t n) {
   return got;
 }
 
+const uint8_t* served_view(ServedHandle& h, size_t n) {
+  if (h.pos > h.file->size || n > h.file->size - h.pos) return nullptr;
+  const uint8_t* at = h.file->bytes + h.pos;
+  h.pos += n;
+  return at;
+}
+
 void served_close(ServedHandle& h) { h.file = nullptr; }
 
 void served_reset() {

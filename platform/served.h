@@ -32,6 +32,9 @@ ServedHandle* served_handle(int handle);
 // As platform_file_read and the seeks answer for a file of that size: short
 // reads at the end, seeks past it allowed (later reads give 0).
 size_t served_read(ServedHandle& h, void* buffer, size_t n);
+// The next n bytes in place, moving past them, when all n lie before the
+// end; otherwise nullptr and the place unchanged.
+const uint8_t* served_view(ServedHandle& h, size_t n);
 void served_close(ServedHandle& h);
 // Forgets every served file and handle.
 void served_reset();

@@ -192,6 +192,11 @@ size_t platform_file_read(int handle, void* buffer, size_t n) {
   return done;
 }
 
+const uint8_t* platform_file_view(int handle, size_t n) {
+  ServedHandle* h = served_handle(handle);
+  return h != nullptr ? served_view(*h, n) : nullptr;
+}
+
 bool platform_file_seek_set(int handle, uint32_t offset) {
   if (ServedHandle* h = served_handle(handle)) return h->pos = offset, true;
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;

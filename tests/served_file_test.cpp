@@ -110,6 +110,36 @@ TEST_F(ServedFile, AResetStopsTheServing) {
   EXPECT_LT(platform_file_open(name.c_str()), 0);
 }
 
+// A view is the served bytes themselves and moves the place as a read of
+// as many bytes would; one that would run past the end, or a file on disk,
+// gives nothing and leaves the place where it was, for the read that
+// follows to answer as before.
+TEST_F(ServedFile, AViewIsTheBytesInPlaceOnlyWhenAllOfThemAreThere) {
+  serve_file(path.c_str(), bytes.data(), bytes.size());
+  int h = platform_file_open(path.c_str());
+  ASSERT_GE(h, 0);
+  ASSERT_TRUE(platform_file_seek_set(h, 10));
+  EXPECT_EQ(bytes.data() + 10, platform_file_view(h, 20));
+  uint8_t next = 0;
+  ASSERT_EQ(1u, platform_file_read(h, &next, 1));
+  EXPECT_EQ(bytes[30], next);
+  EXPECT_EQ(nullptr, platform_file_view(h, 1000 - 31 + 1));  // one byte more than is left
+  ASSERT_EQ(1u, platform_file_read(h, &next, 1));
+  EXPECT_EQ(bytes[31], next);
+  EXPECT_EQ(bytes.data() + 32, platform_file_view(h, 1000 - 32));  // exactly what is left
+  ASSERT_TRUE(platform_file_seek_forward(h, 5));                    // past the end
+  EXPECT_EQ(nullptr, platform_file_view(h, 0));
+  platform_file_close(h);
+  serve_file(nullptr, nullptr, 0);
+
+  int disk = platform_file_open(path.c_str());
+  ASSERT_GE(disk, 0);
+  EXPECT_EQ(nullptr, platform_file_view(disk, 4));
+  ASSERT_EQ(1u, platform_file_read(disk, &next, 1));
+  EXPECT_EQ(bytes[0], next);
+  platform_file_close(disk);
+}
+
 }  // namespace
 
 namespace {
