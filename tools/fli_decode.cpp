@@ -106,7 +106,7 @@ int decode_flc(const FlicFile& file, uint32_t count, DecodeOut& out, uint32_t& u
 // The FLI frames as the demo's player shows them; 0, or 1 after the message.
 // The player reads the file it opens from the bytes loaded already, so that
 // a pipe decodes as the file does and a frame costs no read().
-int decode_fli(const std::vector<uint8_t>& bytes, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
+int decode_fli(const FileBytes& bytes, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
   headless_reset(10);
   serve_file(out.input.c_str(), bytes.data(), bytes.size());
   display_open();
@@ -142,7 +142,7 @@ namespace {
 
 // The file to decode, judged before any output is made.
 struct DecodeInput {
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
   FliHeader header;
   FlicFile flc;  // read when is_flc
   bool is_flc;

@@ -100,7 +100,7 @@ void print_header(const FlicFile& f, const FliHeader& h, Report& report) {
 }
 
 // Animator's sprite: a 32-byte header, a 768-byte palette, the pixels.
-int cel_sprite_info(const std::string& path, const std::vector<uint8_t>& b) {
+int cel_sprite_info(const std::string& path, const FileBytes& b) {
   ByteReader r = byte_reader(b.data(), b.size());
   br_u16(r);
   uint16_t width = br_u16(r), height = br_u16(r);
@@ -124,7 +124,7 @@ int cel_sprite_info(const std::string& path, const std::vector<uint8_t>& b) {
 }  // namespace
 
 int fli_info_command(const std::string& path) {
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
   std::string fault;
   if (!fli_load(path, bytes, fault)) {
     std::fprintf(stderr, "fli: %s\n", fault.c_str());

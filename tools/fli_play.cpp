@@ -22,7 +22,7 @@ constexpr int kMaxWindowW = 1280, kMaxWindowH = 960;
 
 struct Shown {
   std::string name;
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
   FlicFile file{};
   std::vector<uint8_t> pixels;
   uint8_t palette[768]{};

@@ -2,16 +2,41 @@
 // 0 done, 1 an input or output it could not use (after one line on stderr
 // naming the file and the fault).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
+
+// The blocks a loaded file is held in. One of a few megabytes starts on a
+// 2 MB line and is offered to the kernel's huge pages, so that its pages
+// come in a few faults, each cleared in one go, instead of one fault a 4 KB
+// page: for earth.fli that was more time than reading its bytes.
+void* file_block_alloc(size_t n);
+void file_block_free(void* block);
+template <typename T>
+struct FileBlocks {
+  using value_type = T;
+  FileBlocks() = default;
+  template <typename U>
+  FileBlocks(const FileBlocks<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = file_block_alloc(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { file_block_free(p); }
+  friend bool operator==(const FileBlocks&, const FileBlocks&) { return true; }
+};
+using FileBytes = std::vector<uint8_t, FileBlocks<uint8_t>>;
 
 // Reads a file that should be a FLIC animation (FLI or FLC) or an Animator
 // CEL sprite: the header first, then only as far as the file's own size (a
 // regular file's length; otherwise the header's size field). False, with
 // the fault in `fault` ("FILE: ..."), when it cannot be read or is none of
 // these at all.
-bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault);
+bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault);
 
 // Prints the header, one line per frame with its chunks, and every fault
 // against the player's limits; 1 when there was any fault.

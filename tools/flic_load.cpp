@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,12 +23,12 @@ namespace {
 
 // The little-endian field at `at` of the bytes read so far, through the
 // byte reader: a field the bytes do not reach reads as 0.
-uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+uint32_t u32_at(const FileBytes& b, size_t at) {
   ByteReader r = byte_reader(b.data() + at, at < b.size() ? b.size() - at : 0);
   return br_u32(r);
 }
 
-uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) {
+uint16_t u16_at(const FileBytes& b, size_t at) {
   ByteReader r = byte_reader(b.data() + at, at < b.size() ? b.size() - at : 0);
   return br_u16(r);
 }
@@ -51,7 +52,7 @@ void prefault(const uint8_t* block, uint64_t n) {
 }
 
 // Appends up to `want` more bytes; false on a read error.
-bool read_more(std::FILE* in, std::vector<uint8_t>& bytes, uint64_t want) {
+bool read_more(std::FILE* in, FileBytes& bytes, uint64_t want) {
   while (want > 0) {
     size_t block = want < kReadBlock ? static_cast<size_t>(want) : kReadBlock;
     size_t got = bytes.size();
@@ -66,7 +67,21 @@ bool read_more(std::FILE* in, std::vector<uint8_t>& bytes, uint64_t want) {
 
 }  // namespace
 
-bool fli_load(const std::string& path, std::vector<uint8_t>& bytes, std::string& fault) {
+void* file_block_alloc(size_t n) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (n < kHuge) return std::malloc(n);
+  if (n > SIZE_MAX - kHuge) return nullptr;
+  const size_t whole = (n + kHuge - 1) / kHuge * kHuge;  // a multiple of the alignment
+  void* block = std::aligned_alloc(kHuge, whole);
+#ifdef MADV_HUGEPAGE
+  if (block != nullptr) madvise(block, whole, MADV_HUGEPAGE);  // a hint: refused, small pages serve
+#endif
+  return block;
+}
+
+void file_block_free(void* block) { std::free(block); }
+
+bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
     fault = path + ": " + std::strerror(errno);
