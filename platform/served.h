@@ -1,7 +1,8 @@
 // Files served from memory behind platform_file_*: a tool that holds a file
 // already (mapped or read whole) hands its bytes here, and the player's
 // opens, reads and seeks of that name are answered from them, exactly as
-// the file on disk would answer, so that a frame costs a copy and no read().
+// the file on disk would answer, so that a frame costs no read(); the
+// player decodes its frames where they lie (platform_file_view).
 // Shared by every host with the adapter (platform/vga.cpp asks here first).
 #pragma once
 #include <cstddef>

@@ -150,8 +150,8 @@ MappedFile map_file(const char* name) {
   return m;
 }
 
-// The animations are played from their mapped bytes, so that a frame costs
-// a copy and no read() calls; mapping (not reading) them costs nothing at
+// The animations are played from their mapped bytes, so that a frame is
+// decoded where it lies, with no read() call; mapping (not reading) them costs nothing at
 // start for the one that may never be played. A file that cannot be mapped
 // (missing, not a regular file) is left to the player, which meets it as the
 // demo would. The mappings last until the process ends.
