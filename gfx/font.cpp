@@ -76,6 +76,12 @@ void blit(uint8_t* const buffer, int16_t x, int16_t y, uint16_t colour, const ui
 
 const GlyphFont& glyph_font() { return font; }
 
+// Declared for the tests in tests/state_reset.h.
+void font_reset() {
+  for (uint8_t* b : {font.ascii_glyphs, font.initial_glyphs, font.medial_glyphs, font.final_glyphs}) platform_free(b);
+  font = GlyphFont{};
+}
+
 void load_font(const char* path) {
   int handle = platform_file_open(path);
   if (handle < 0) platform_fatal("Font file not found\n");

@@ -14,7 +14,7 @@ namespace {
 ProcessResult info(const std::string& path) { return run_process({bin_path("fli"), "info", path}, ""); }
 
 std::string put(const std::string& name, const Bytes& bytes) {
-  static std::string dir = make_temp_dir("fli-info");
+  const std::string dir = test_temp_dir("fli-info");
   write_file(dir + "/" + name, bytes);
   return dir + "/" + name;
 }

@@ -57,7 +57,7 @@ inline std::vector<FrameView> walk(const Bytes& file) {
 }
 
 inline std::string put(const std::string& name, const Bytes& bytes) {
-  static std::string dir = make_temp_dir("fliwrite");
+  const std::string dir = test_temp_dir("fliwrite");
   std::string path = dir + "/" + name;
   write_file(path, bytes);
   return path;

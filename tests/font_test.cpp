@@ -11,6 +11,7 @@
 
 #include "screen/display.h"
 #include "gfx/font.h"
+#include "tests/state_reset.h"
 #include "platform/headless/headless.h"
 #include "tests/font_fixture.h"
 #include "tests/support.h"
@@ -150,6 +151,7 @@ TEST_F(GlyphBlit, NoPositionWritesOutsideTheBackBuffer) {
 class FontLoad : public ::testing::Test {
  protected:
   void SetUp() override {
+    font_reset();  // as a run starts, whatever a test before left loaded
     headless_reset(10);
     dir = make_temp_dir("font");
   }

@@ -28,7 +28,7 @@ struct Installed {
 const Installed& installed() {
   static Installed once = [] {
     Installed in;
-    in.prefix = make_temp_dir("install") + "/pre fix";
+    in.prefix = process_temp_dir("install") + "/pre fix";
     std::string build = fs::path(MODE13_BIN_DIR).parent_path().string();
     ProcessResult r = run_process({find_program("cmake"), "--install", build, "--prefix", in.prefix}, "");
     if (r.status != 0) in.error = r.out + r.err;

@@ -7,6 +7,8 @@
 void planes_reset();
 // The caption's colour generator back to its seed of 1 (run/caption.cpp).
 void random_reset();
+// The font's blocks given back, every one null again (gfx/font.cpp).
+void font_reset();
 // The syllable sets and bitmap back to all zero (gfx/johab.cpp).
 void syllable_state_reset();
 // The chunk decoders' portable paths only (on), or the fastest the processor

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,16 +37,36 @@ std::vector<std::string>& temp_dirs() {
   return dirs;
 }
 
+// The running test's folders by tag (test_temp_dir).
+std::map<std::string, std::string>& tagged_dirs() {
+  static std::map<std::string, std::string> dirs;
+  return dirs;
+}
+
 class TempDirSweeper : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { temp_dirs().clear(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    temp_dirs().clear();
+    tagged_dirs().clear();
+  }
   void OnTestEnd(const ::testing::TestInfo& info) override {
     if (info.result() != nullptr && info.result()->Passed()) {
       std::error_code ec;
       for (const std::string& dir : temp_dirs()) std::filesystem::remove_all(dir, ec);
     }
     temp_dirs().clear();
+    tagged_dirs().clear();
   }
 };
+
+// A new folder from the pattern's template, or an exception.
+std::string new_dir(const std::string& tag) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/mode13-" + tag + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return buf.data();
+}
 
 // Joins the listeners before gtest_main runs the tests.
 const bool sweeper_on = [] {
@@ -56,13 +77,31 @@ const bool sweeper_on = [] {
 }  // namespace
 
 std::string make_temp_dir(const std::string& tag) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base ? base : "/tmp") + "/mode13-" + tag + "-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  temp_dirs().push_back(buf.data());
-  return buf.data();
+  temp_dirs().push_back(new_dir(tag));
+  return temp_dirs().back();
+}
+
+std::string test_temp_dir(const std::string& tag) {
+  auto [at, made] = tagged_dirs().try_emplace(tag);
+  if (made) at->second = make_temp_dir(tag);
+  return at->second;
+}
+
+std::string process_temp_dir(const std::string& tag) {
+  static std::vector<std::string> kept;
+  static pid_t owner = 0;
+  // Only the process that made them takes them away: a death test's child
+  // that ends by exit() runs the same handler.
+  if (kept.empty()) {
+    owner = getpid();
+    std::atexit([] {
+      std::error_code ec;
+      if (getpid() == owner)
+        for (const std::string& dir : kept) std::filesystem::remove_all(dir, ec);
+    });
+  }
+  kept.push_back(new_dir(tag));
+  return kept.back();
 }
 
 std::string read_file(const std::string& path) {

@@ -4,8 +4,15 @@
 #include <string>
 #include <vector>
 
-// A new empty folder under the test temporary directory.
+// A new empty folder under the test temporary directory, taken away when
+// the running test passes.
 std::string make_temp_dir(const std::string& tag);
+// The folder of this tag for the running test: made by its first call in
+// the test, then the same one, swept as make_temp_dir's are.
+std::string test_temp_dir(const std::string& tag);
+// A new empty folder that lasts the whole process (a suite's shared
+// fixture), taken away when the process ends.
+std::string process_temp_dir(const std::string& tag);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
