@@ -24,8 +24,12 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# ctest runs each test in a process of its own; the suites then run once more
+# all in one process, as `build/bin/mode13_tests` runs them by hand, so that a
+# test leaning on what another left behind fails here.
 test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(BUILD)/bin/mode13_tests --gtest_brief=1
 	$(MAKE) --no-print-directory check-hardening
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
