@@ -11,10 +11,25 @@
 #include <gtest/gtest.h>
 
 #include "anim/fli_decode.h"
+#include "tests/state_reset.h"
 
 namespace model {
 
 using Bytes = std::vector<uint8_t>;
+
+// Runs body along both ways the delta decoders have: the vector path the
+// processor's SSE2 gives where there is one (the run takes that), then the
+// portable path; stops after a fatal failure, and leaves the run's path set.
+template <typename Body>
+void on_each_decode_path(Body body) {
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable path" : "fastest path");
+    fli_decode_portable(portable);
+    body();
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  fli_decode_portable(false);
+}
 
 // The payload byte by byte; an empty value once it is used up.
 struct Cursor {

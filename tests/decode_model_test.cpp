@@ -136,12 +136,8 @@ class DecodeModel : public model::Generator {
   }
 };
 
-// Both ways the decoder has: the portable path, and the vector path the
-// processor's SSE2 gives where there is one (the run takes that).
 TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRuleAtEverySize) {
-  for (bool portable : {false, true}) {
-    SCOPED_TRACE(portable ? "portable path" : "fastest path");
-    fli_decode_portable(portable);
+  model::on_each_decode_path([&] {
     for (const model::Size& size : model::sizes()) {
       model::Image base = noise(size);
       for (int t = 0; t < size.tries * 4; t++) {
@@ -153,8 +149,7 @@ TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRuleAtEverySize) {
         ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
       }
     }
-  }
-  fli_decode_portable(false);
+  });
 }
 
 // The real animations, frame by frame in file order, decode to the same

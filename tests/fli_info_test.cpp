@@ -13,11 +13,7 @@ namespace {
 
 ProcessResult info(const std::string& path) { return run_process({bin_path("fli"), "info", path}, ""); }
 
-std::string put(const std::string& name, const Bytes& bytes) {
-  const std::string dir = test_temp_dir("fli-info");
-  write_file(dir + "/" + name, bytes);
-  return dir + "/" + name;
-}
+std::string put(const std::string& name, const Bytes& bytes) { return put_test_file("fli-info", name, bytes); }
 
 // The line of `fli info` about frame n.
 std::string frame_line(const std::string& out, int n) {

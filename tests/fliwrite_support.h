@@ -56,12 +56,7 @@ inline std::vector<FrameView> walk(const Bytes& file) {
   return frames;
 }
 
-inline std::string put(const std::string& name, const Bytes& bytes) {
-  const std::string dir = test_temp_dir("fliwrite");
-  std::string path = dir + "/" + name;
-  write_file(path, bytes);
-  return path;
-}
+inline std::string put(const std::string& name, const Bytes& bytes) { return put_test_file("fliwrite", name, bytes); }
 
 // Kinds of picture change, each of which favours one chunk type.
 enum Change { kNoise, kBands, kSmallPatch, kBlack, kSame, kPaletteOnly };

@@ -104,6 +104,12 @@ std::string process_temp_dir(const std::string& tag) {
   return kept.back();
 }
 
+std::string put_test_file(const std::string& tag, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = test_temp_dir(tag) + "/" + name;
+  write_file(path, bytes);
+  return path;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -13,6 +13,9 @@ std::string test_temp_dir(const std::string& tag);
 // A new empty folder that lasts the whole process (a suite's shared
 // fixture), taken away when the process ends.
 std::string process_temp_dir(const std::string& tag);
+// Writes the bytes as `name` in the running test's folder of this tag
+// (test_temp_dir); gives the file's path.
+std::string put_test_file(const std::string& tag, const std::string& name, const std::vector<uint8_t>& bytes);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -10,7 +10,6 @@
 #include "anim/fli_decode.h"
 #include "anim/fli_format.h"
 #include "tests/decode_model.h"
-#include "tests/state_reset.h"
 
 namespace {
 
@@ -103,12 +102,8 @@ class WordDeltaModel : public model::Generator {
   }
 };
 
-// Both ways the decoder has: the portable path, and the vector path the
-// processor's SSE2 gives where there is one (the run takes that).
 TEST_F(WordDeltaModel, WordDeltasMatchTheByteRuleAtEverySize) {
-  for (bool portable : {false, true}) {
-    SCOPED_TRACE(portable ? "portable path" : "fastest path");
-    fli_decode_portable(portable);
+  model::on_each_decode_path([&] {
     for (const model::Size& size : model::sizes()) {
       model::Image base = noise(size);
       for (int t = 0; t < size.tries * 2; t++) {
@@ -120,8 +115,7 @@ TEST_F(WordDeltaModel, WordDeltasMatchTheByteRuleAtEverySize) {
         ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
       }
     }
-  }
-  fli_decode_portable(false);
+  });
 }
 
 // Under the FLI rules (the demo's player) the word delta is a chunk type
