@@ -19,6 +19,15 @@ packages=(
   valgrind                                   # memory checks of a whole run
   emscripten                                 # the web page (WebAssembly)
   chromium                                   # the web page's tests, headless
+  firefox-esr                                # the web page's tests in a second browser
+  libgif-dev                                 # GIF input to the encoder
+  libwebp-dev                                # animated WebP output
+  python3-pil                                # Pillow: a second independent FLIC reader in tests
+  imagemagick                                # reads sixel streams in the terminal's tests
+  xterm x11-apps                             # a real sixel terminal under Xvfb, captured with xwd
+  kitty                                      # a real kitty-graphics terminal under Xvfb
+  help2man                                   # manual pages made from each program's --help
+  chafa timg mpv                             # the terminal players the benchmarks compare with
 )
 # Node.js runs emscripten and the web page's tests. Machines that carry a
 # Node.js of their own keep it (with its npm); only a missing one comes from
