@@ -72,7 +72,7 @@ web: build
 	  -DMODE13_WEB_DATA=$(abspath $(BUILD))/data -DMODE13_WEB_OUT=$(abspath $(BUILD))/web
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# Line and branch coverage of run/, anim/, gfx/, screen/ and platform/ by the
+# Line and branch coverage of run/, anim/, flic/, gfx/, screen/ and platform/ by the
 # test suite and by the fuzz corpus (a clang build in build-coverage/).
 coverage: build
 	bash scripts/coverage.sh

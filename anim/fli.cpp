@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "anim/fli_decode.h"
+#include "flic/fli_decode.h"
 #include "screen/bytereader.h"
 #include "screen/display.h"
 

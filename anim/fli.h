@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "anim/fli_format.h"
+#include "flic/fli_format.h"
 #include "platform/platform.h"
 
 // The 128-byte file header. Only frames and speed are used; the rest is kept

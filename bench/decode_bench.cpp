@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "anim/fli.h"
-#include "anim/fli_decode.h"
-#include "anim/flic.h"
+#include "flic/fli_decode.h"
+#include "flic/flic.h"
 #include "bench/bench_support.h"
 #include "screen/bytereader.h"
 #include "screen/display.h"
-#include "tools/flcwrite.h"
+#include "flic/flcwrite.h"
 
 namespace {
 

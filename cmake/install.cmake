@@ -12,7 +12,7 @@ set(MODE13_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/mode13)
 file(RELATIVE_PATH MODE13_BIN_TO_DATA /${CMAKE_INSTALL_BINDIR} /${MODE13_INSTALL_DATA})
 set(installed_dir ${CMAKE_BINARY_DIR}/installed)
 
-add_executable(mode13-record-installed tools/mode13_record.cpp tools/record_options.cpp run/args.cpp)
+add_executable(mode13-record-installed tools/record/mode13_record.cpp tools/record/record_options.cpp run/args.cpp)
 target_link_libraries(mode13-record-installed PRIVATE mode13_core mode13_headless mode13_media mode13_toolsupport)
 add_executable(mode13-term-installed run/main.cpp run/args.cpp)
 target_link_libraries(mode13-term-installed PRIVATE mode13_core mode13_term)
@@ -41,9 +41,8 @@ install(FILES docs/man/mode13-record.1 docs/man/fli.1 DESTINATION ${CMAKE_INSTAL
 
 if(MODE13_WINDOW)
   install(FILES docs/man/mode13.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  # The icon: a square of pass 100 as the demo presents it.
-  add_executable(make_icon tools/make_icon.cpp)
-  target_link_libraries(make_icon PRIVATE mode13_core mode13_headless mode13_media)
+  # The icon: a square of pass 100 as the demo presents it (make_icon is
+  # built with the other data makers in tools/data).
   add_custom_command(OUTPUT ${installed_dir}/mode13.png
     COMMAND make_icon ${MODE13_DATA_DIR} ${installed_dir}/mode13.png
     DEPENDS make_icon data

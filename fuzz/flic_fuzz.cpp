@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/fli_format.h"
-#include "anim/flic.h"
+#include "flic/fli_format.h"
+#include "flic/flic.h"
 #include "fuzz/harness.h"
 
 namespace {

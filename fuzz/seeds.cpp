@@ -12,8 +12,8 @@
 
 #include "anim/fli.h"
 #include "gfx/cel.h"
-#include "tests/fli_fixture.h"
-#include "tests/flc_fixture.h"
+#include "tests/support/fli_fixture.h"
+#include "tests/support/flc_fixture.h"
 
 using fixture::Bytes;
 using fixture::chunk;

@@ -18,7 +18,7 @@
 #include "gfx/font.h"
 #include "gfx/johab.h"
 #include "platform/headless/headless.h"
-#include "tests/state_reset.h"
+#include "tests/support/state_reset.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make coverage`: line and branch coverage of the core and the platform
-# (run/, anim/, gfx/, screen/, platform/) by the test suite and, apart, by the
+# (run/, anim/, flic/, gfx/, screen/, platform/) by the test suite and, apart, by the
 # fuzz corpus in fuzz/corpus/. A clang build with source-based coverage in
 # build-coverage/; every process the suite starts writes its own profile. The
 # web page is WebAssembly, not this build's code: its tests run in the normal build.
@@ -26,7 +26,7 @@ for t in fli flic cel text; do
   LLVM_PROFILE_FILE="$profiles/fuzz/$t-%p.profraw" "$out/bin/replay_$t" "fuzz/corpus/$t" >/dev/null
 done
 
-sources=$(find run anim gfx screen platform -name '*.cpp' -o -name '*.h' | sort)
+sources=$(find run anim flic gfx screen platform -name '*.cpp' -o -name '*.h' | sort)
 report() {  # name, profile folder, programs...
   local name=$1 dir=$2
   shift 2
@@ -40,9 +40,9 @@ report() {  # name, profile folder, programs...
   echo "== $name"
   # shellcheck disable=SC2086
   llvm-cov report "${objects[@]}" -instr-profile="$dir.profdata" $sources |
-    awk 'NR == 1 || /^TOTAL/ || /^(run|anim|gfx|screen|platform)\// { print }
-         /^(run|anim|gfx|screen)\// { lines += $8; missed += $9; branches += $11; bmissed += $12 }
-         END { printf "core (run, anim, gfx, screen): lines %.2f %% of %d, branches %.2f %% of %d\n",
+    awk 'NR == 1 || /^TOTAL/ || /^(run|anim|flic|gfx|screen|platform)\// { print }
+         /^(run|anim|flic|gfx|screen)\// { lines += $8; missed += $9; branches += $11; bmissed += $12 }
+         END { printf "core (run, anim, flic, gfx, screen): lines %.2f %% of %d, branches %.2f %% of %d\n",
                       100 * (lines - missed) / lines, lines, 100 * (branches - bmissed) / branches, branches }'
 }
 report "the test suite" "$profiles/suite" mode13_tests mode13-record fli mode13

@@ -23,7 +23,7 @@
 #include "platform/web/steps.h"
 #include "platform/web/web.h"
 #include "run/run.h"
-#include "tools/cli.h"
+#include "tools/common/cli.h"
 
 namespace {
 

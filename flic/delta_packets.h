@@ -1,0 +1,187 @@
+// Private to the chunk decoders (flic/fli_decode.cpp, flic/flc_decode.cpp):
+// the fast paths that FLI_LC and FLC's word delta share. Both deltas are
+// made of packets of a skip byte and a signed size byte, then size units of
+// literal (size >= 0) or one unit repeated -size times; a unit is one pixel
+// in FLI_LC and a word of two in the word delta. A fast path takes the
+// packets of a line while the payload holds kPacketMax bytes (the largest
+// packet) and the next packet starts before `end` (from where its furthest
+// reach could leave the picture), so that no packet needs a test of its
+// own; it gives the number of packets left for the decoder's careful path.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "flic/decode_spans.h"
+#include "screen/bytereader.h"
+
+namespace decode_detail {
+
+// Set by the suites to run the portable paths where vector ones exist
+// (defined in flic/fli_decode.cpp).
+extern bool decode_portable_only;
+
+// The portable path: each span written by copy_span, fill_span or
+// fill_words.
+template <size_t kUnit, size_t kPacketMax, typename Count>
+[[gnu::always_inline]] inline Count delta_packets_portable(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
+                                                           Count packets) {
+  static_assert(kUnit == 1 || kUnit == 2, "a unit is a byte or a word");
+  const uint8_t* const data = r.data;
+  size_t pos = r.pos;
+  size_t at = out;
+  for (; packets > 0 && r.size - pos >= kPacketMax && at < end; packets--) {
+    at += data[pos];
+    const int c = static_cast<int8_t>(data[pos + 1]);
+    const size_t n = static_cast<size_t>(c < 0 ? -c : c) * kUnit;
+    if (c >= 0) {
+      copy_span(dst + at, data + pos + 2, n);
+      pos += 2 + n;
+    } else {
+      if constexpr (kUnit == 1)
+        fill_span(dst + at, data[pos + 2], n);
+      else
+        fill_words(dst + at, data[pos + 2], data[pos + 3], n / 2);
+      pos += 2 + kUnit;
+    }
+    at += n;
+  }
+  r.pos = pos;
+  out = at;
+  return packets;
+}
+
+#if defined(__SSE2__)
+
+// The masks are loaded rather than made, which takes fewer instructions
+// than SSE2's broadcasts: whether a packet is a run, and which lanes of a
+// window lie inside a span of n <= 32 bytes (the 16 bytes from 32 - n).
+alignas(16) inline const __m128i kDeltaRunMask[2] = {_mm_setzero_si128(), _mm_set1_epi8(-1)};
+inline constexpr uint8_t kDeltaKeep[48] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                           255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                           255, 255, 255, 255, 255, 255, 255, 255};
+
+// The repeated unit at s, as a 16-byte window that starts with its first
+// byte.
+template <size_t kUnit>
+[[gnu::always_inline]] inline __m128i delta_run_value(const uint8_t* s) {
+  static_assert(kUnit == 1 || kUnit == 2, "a unit is a byte or a word");
+  if constexpr (kUnit == 1) return _mm_set1_epi64x(static_cast<int64_t>(s[0] * 0x0101010101010101u));
+  const uint64_t word = static_cast<uint64_t>(s[0] | s[1] << 8);
+  return _mm_set1_epi64x(static_cast<int64_t>(word * 0x0001000100010001u));
+}
+
+// A span longer than 32 bytes: 16-byte windows from its start, the last one
+// ending at its end (a run's windows all start an even number of bytes in,
+// so a repeated word keeps its order).
+inline void delta_long_span(uint8_t* d, const uint8_t* s, size_t n, bool run, __m128i value) {
+  size_t i = 0;
+  for (; i + 16 < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
+                   run ? value : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+}
+
+// The SSE2 path, which every x86-64 processor has. Most packets are spans
+// of a few pixels, and the tests of their lengths and of literal against
+// run cost more than the copy, so a span of up to 32 bytes is made without
+// a branch. The literal or the repeated unit is
+// chosen by a mask; a 16-byte window at the span's start is blended over
+// the pixels already there, and for a span of 17 to 32 bytes one more,
+// exact, at its last 16 bytes. The blended window reaches at most 15 bytes
+// past the span, and a packet reads at most 32 of its bytes, which the
+// bounds leave room for in both the payload and the picture. Longer spans,
+// one packet in 16 on earth.fli, are copied in exact windows.
+//
+// A blended window is stored only once the next two packets have loaded
+// their own old pixels: storing sooner would make those loads wait on a
+// store that covers only part of them, and packets a few pixels apart are
+// common. The later windows never cover a pixel this packet changed (they
+// start past its span), so the pixels they loaded early are those they
+// would have loaded late; the stores keep their order, so that a window's
+// reach past its span never lands on a later packet's pixels. Until there
+// are packets the stores go to a scratch block, which saves a test in every
+// packet.
+//
+// Inlined into each decoder's line loop, with the largest packet known
+// there, as the loop it replaced was.
+template <size_t kUnit, size_t kPacketMax, typename Count>
+[[gnu::always_inline]] inline Count delta_packets_sse2(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
+                                                       Count packets) {
+  // Held in locals: a store through a byte pointer could change anything
+  // the reader holds, so its fields would otherwise be read again for every
+  // packet.
+  const uint8_t* data = r.data;
+  const size_t size = r.size;
+  size_t pos = r.pos;
+  size_t at = out;
+  __m128i scratch[1];
+  // The blended window of the packet before last and of the last packet,
+  // and the last packet's window at its end.
+  __m128i* near2_at = scratch;
+  __m128i* near1_at = scratch;
+  __m128i* far1_at = scratch;
+  __m128i near2 = _mm_setzero_si128(), near1 = near2, far1 = near2;
+  for (; packets > 0 && size - pos >= kPacketMax && at < end; packets--) {
+    at += data[pos];
+    int c = static_cast<int8_t>(data[pos + 1]);
+    const uint8_t* s = data + pos + 2;
+    uint8_t* d = dst + at;
+    size_t n = static_cast<size_t>(c < 0 ? -c : c) * kUnit;
+    if (n <= 32) [[likely]] {
+      size_t tail = n > 16 ? n - 16 : 0;
+      __m128i run = _mm_load_si128(&kDeltaRunMask[c < 0]);
+      __m128i value = _mm_and_si128(run, delta_run_value<kUnit>(s));
+      __m128i head = _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+      __m128i last =
+          _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tail))));
+      __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDeltaKeep + 32 - n));
+      __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      _mm_storeu_si128(near2_at, near2);
+      _mm_storeu_si128(far1_at, far1);
+      near2 = near1;
+      near2_at = near1_at;
+      far1 = last;
+      far1_at = n > 16 ? reinterpret_cast<__m128i*>(d + tail) : scratch;
+      near1 = _mm_or_si128(_mm_and_si128(keep, head), _mm_andnot_si128(keep, old));
+      near1_at = reinterpret_cast<__m128i*>(d);
+    } else {
+      _mm_storeu_si128(near2_at, near2);
+      _mm_storeu_si128(far1_at, far1);
+      _mm_storeu_si128(near1_at, near1);
+      near2_at = near1_at = far1_at = scratch;
+      delta_long_span(d, s, n, c < 0, delta_run_value<kUnit>(s));
+    }
+    // 2 + n bytes for a literal, 2 + one unit for a run, without a branch
+    // and in as few steps after the size byte's load as may be: the next
+    // packet waits on this sum.
+    size_t size_byte = data[pos + 1];
+    pos += 2 + (size_byte < 128 ? size_byte * kUnit : kUnit);
+    at += n;
+  }
+  _mm_storeu_si128(near2_at, near2);
+  _mm_storeu_si128(far1_at, far1);
+  _mm_storeu_si128(near1_at, near1);
+  r.pos = pos;
+  out = at;
+  return packets;
+}
+
+#endif
+
+// The fastest path there is, or the portable one when the suites ask
+// (decode_portable_only).
+template <size_t kUnit, size_t kPacketMax, typename Count>
+[[gnu::always_inline]] inline Count delta_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
+                                                            Count packets) {
+#if defined(__SSE2__)
+  if (!decode_portable_only) return delta_packets_sse2<kUnit, kPacketMax>(r, dst, end, out, packets);
+#endif
+  return delta_packets_portable<kUnit, kPacketMax>(r, dst, end, out, packets);
+}
+
+}  // namespace decode_detail

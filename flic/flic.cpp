@@ -1,0 +1,149 @@
+#include "flic/flic.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "anim/fli.h"
+#include "flic/fli_format.h"
+#include "screen/bytereader.h"
+
+namespace {
+
+uint16_t u16_at(const uint8_t* b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint32_t u32_at(const uint8_t* b, size_t at) { return u16_at(b, at) | static_cast<uint32_t>(u16_at(b, at + 2)) << 16; }
+
+// Frame-level chunks that are not frames: in FLC the prefix chunk (and any
+// other kind Animator Pro's successors added) is passed over and not
+// counted. FLI has none, and its frame magic is not examined, as in the
+// player.
+bool is_frame(const FlicFile& f, const FlicFrameHead& h) {
+  return f.flc ? h.magic == kFliFrameMagic : true;
+}
+
+// The offset of the first frame at or after `at`, passing over non-frames;
+// `at` itself when the walk meets the end or a chunk it cannot pass.
+size_t first_frame_from(const FlicFile& f, size_t at) {
+  FlicFrameHead h;
+  while (flic_frame_head(f, at, h) && !is_frame(f, h) && h.size >= kFliFrameHeaderBytes &&
+         h.size <= f.size - at)
+    at += h.size;
+  return at;
+}
+
+// A cel file's placement: the prefix chunk's cel data subchunk begins with
+// the cel's x and y.
+void read_cel_placement(FlicFile& f) {
+  FlicFrameHead h;
+  size_t at = f.flc ? kFliHeaderBytes : f.size;
+  for (; flic_frame_head(f, at, h) && h.magic == kFlcPrefixMagic && h.size >= kFliFrameHeaderBytes &&
+         h.size <= f.size - at;
+       at += h.size) {
+    ByteReader r = byte_reader(f.bytes + at + kFliFrameHeaderBytes, h.size - kFliFrameHeaderBytes);
+    for (int i = 0; i < h.chunks && br_left(r) >= kFliChunkHeaderBytes; i++) {
+      uint32_t size = br_u32(r);
+      uint16_t type = br_u16(r);
+      if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) break;
+      size_t len = size - kFliChunkHeaderBytes;
+      ByteReader c = byte_reader(r.data + r.pos, len < br_left(r) ? len : br_left(r));
+      if (type == kFlcCelData && br_left(c) >= 4) {
+        f.cel = true;
+        f.cel_x = static_cast<int16_t>(br_u16(c));
+        f.cel_y = static_cast<int16_t>(br_u16(c));
+      }
+      br_skip(r, len);
+    }
+  }
+}
+
+bool fail(std::string& fault, const std::string& why) {
+  fault = why;
+  return false;
+}
+
+}  // namespace
+
+bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head) {
+  if (at > file.size || file.size - at < static_cast<size_t>(kFliFrameHeaderBytes)) return false;
+  head.size = u32_at(file.bytes, at);
+  head.magic = u16_at(file.bytes, at + 4);
+  head.chunks = static_cast<int16_t>(u16_at(file.bytes, at + 6));
+  return true;
+}
+
+bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) {
+  f = FlicFile{};
+  f.bytes = bytes;
+  f.size = n;
+  if (n < static_cast<size_t>(kFliHeaderBytes))
+    return fail(fault, "not a FLIC file: " + std::to_string(n) + " bytes, shorter than the 128-byte header");
+  FliHeader h = fli_parse_header(bytes, n);
+  f.magic = h.magic;
+  f.frames = h.frames;
+  f.depth = h.depth;
+  if (h.magic != kFliMagic && h.magic != kFlcMagic) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", h.magic);
+    return fail(fault, std::string("not a FLIC file: magic ") + hex + ", neither 0xAF11 (FLI) nor 0xAF12 (FLC)");
+  }
+  f.flc = h.magic == kFlcMagic;
+  // An FLI picture is the screen's whatever its header says, as in the player.
+  f.width = f.flc ? h.width : kScreenWidth;
+  f.height = f.flc ? h.height : kScreenHeight;
+  if (f.flc && h.depth != kFlicDepth && h.depth != 0)
+    return fail(fault, "depth " + std::to_string(h.depth) + " bits: only 8-bit FLIC files are read");
+  if (f.width == 0 || f.height == 0)
+    return fail(fault, "picture of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " has no pixels");
+  if (f.width > static_cast<uint32_t>(kFlicMaxSide) || f.height > static_cast<uint32_t>(kFlicMaxSide))
+    return fail(fault, "picture of " + std::to_string(f.width) + " x " + std::to_string(f.height) +
+                           " is past the limit of " + std::to_string(kFlicMaxSide) + " x " +
+                           std::to_string(kFlicMaxSide));
+  f.speed = f.flc ? u32_at(bytes, kFlcSpeedOffset) : h.speed;
+  f.delay_ms = f.flc ? f.speed : fli_delay_ms(h.speed);
+  f.oframe1 = f.flc ? u32_at(bytes, kFlcOframe1Offset) : 0;
+  f.oframe2 = f.flc ? u32_at(bytes, kFlcOframe2Offset) : 0;
+  for (uint32_t off : {f.oframe1, f.oframe2})
+    if (off != 0 && (off < static_cast<uint32_t>(kFliHeaderBytes) || off >= n))
+      return fail(fault, "frame offset " + std::to_string(off) + " in the header lies outside the file's " +
+                             std::to_string(n) + " bytes");
+  read_cel_placement(f);
+  // Writers other than Animator Pro often leave the offsets 0: then frame
+  // 1 is the first frame after the header and frame 2 the one after it.
+  f.first_frame = f.oframe1 != 0 ? f.oframe1 : first_frame_from(f, kFliHeaderBytes);
+  f.loop_frame = f.oframe2;
+  if (f.loop_frame == 0) {
+    FlicFrameHead head;
+    bool whole = flic_frame_head(f, f.first_frame, head) && head.size >= kFliFrameHeaderBytes &&
+                 head.size <= f.size - f.first_frame;
+    f.loop_frame = whole ? first_frame_from(f, f.first_frame + head.size) : f.first_frame;
+  }
+  return true;
+}
+
+DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette) {
+  return DecodeTarget{pixels, file.width, file.height, palette, file.flc};
+}
+
+void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
+  std::memset(t.pixels, 0, static_cast<size_t>(file.width) * file.height);
+  if (t.palette != nullptr) std::memset(t.palette, 0, 256 * 3);
+  play = FlicPlay{file.first_frame, 0, false, 0};
+}
+
+bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
+  if (play.counter > file.frames || play.rewind_due) {
+    play.next = file.loop_frame;
+    play.counter = 1;
+    play.rewind_due = false;
+  }
+  size_t at = first_frame_from(file, play.next);
+  FlicFrameHead h;
+  if (!flic_frame_head(file, at, h) || h.size < kFliFrameHeaderBytes || h.size > file.size - at) {
+    play.rewind_due = true;
+    return false;
+  }
+  decode_frame_payload(file.bytes + at + kFliFrameHeaderBytes, h.size - kFliFrameHeaderBytes, h.chunks, t);
+  play.next = at + h.size;
+  play.counter++;
+  play.frame = play.counter;
+  return true;
+}

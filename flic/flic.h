@@ -1,0 +1,68 @@
+// The FLIC reader of the tools: any 8-bit FLIC file held in memory, FLI
+// (320 x 200, speed in 1/70 s) or FLC (any size up to kFlicMaxSide, speed
+// in milliseconds, play starting at the frame 1 offset and looping to the
+// frame 2 offset), Animator Pro cels among them, played frame by frame
+// into a picture of the file's size and a palette of its own with the chunk
+// decoders of the demo's player. It follows the player's order and rules:
+// frame 1 ... the ring frame, then 2, 3, ... again; a frame that cannot be
+// read whole changes nothing and sends play back to the loop's start.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "flic/fli_decode.h"
+
+// A file judged by its header. bytes stays the caller's.
+struct FlicFile {
+  const uint8_t* bytes;
+  size_t size;
+  uint16_t magic;   // kFliMagic or kFlcMagic
+  bool flc;
+  uint16_t frames;  // the ring frame not counted
+  uint32_t width, height;
+  uint16_t depth;
+  uint32_t speed;     // as the header has it: 1/70 s (FLI) or milliseconds (FLC)
+  uint32_t delay_ms;  // the pause between frames
+  uint32_t oframe1, oframe2;  // FLC header fields as read (0 in most FLI files)
+  size_t first_frame;  // where play starts
+  size_t loop_frame;   // where it returns after the ring frame
+  bool cel;            // the prefix places a cel
+  int16_t cel_x, cel_y;
+};
+
+// Judges the header in bytes[0..n) (the whole file or at least its first
+// 128 bytes): false with the fault in `fault` (no file name) for a file
+// that is no 8-bit FLIC, one past kFlicMaxSide either way or of no width
+// or height, or one whose frame offsets lie outside the n bytes given.
+bool flic_open(const uint8_t* bytes, size_t n, FlicFile& file, std::string& fault);
+
+// The target for the file's frames: its size and rules, the caller's
+// pixels (width x height bytes) and palette (768 bytes).
+DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette);
+
+// Where play stands.
+struct FlicPlay {
+  size_t next;       // offset of the next frame
+  uint32_t counter;  // frames decoded since the loop's start, as the player counts
+  bool rewind_due;
+  uint32_t frame;    // the file's frame number last decoded, 1 to frames + 1 (the ring)
+};
+
+// Back to the start: the picture (file.width x file.height bytes) all 0,
+// the palette all black, the next frame frame 1.
+void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& target);
+
+// Decodes the next frame in play order into the target (whose size must be
+// the file's). False when the frame could not be read whole: then nothing
+// changed and the next call starts at the loop's start.
+bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& target);
+
+// The frame header at offset `at`: its size, magic and chunk count; false
+// when fewer than 16 bytes are left there.
+struct FlicFrameHead {
+  uint32_t size;
+  uint16_t magic;
+  int16_t chunks;
+};
+bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head);

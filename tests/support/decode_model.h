@@ -1,0 +1,97 @@
+// Support of the decoder model suites: pictures of any size with guard
+// bytes after them, the sizes the suites walk, and the payload generator's
+// common parts. The models themselves live in the suites.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "flic/fli_decode.h"
+#include "tests/support/state_reset.h"
+
+namespace model {
+
+using Bytes = std::vector<uint8_t>;
+
+// Runs body along both ways the delta decoders have: the vector path the
+// processor's SSE2 gives where there is one (the run takes that), then the
+// portable path; stops after a fatal failure, and leaves the run's path set.
+template <typename Body>
+void on_each_decode_path(Body body) {
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable path" : "fastest path");
+    fli_decode_portable(portable);
+    body();
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  fli_decode_portable(false);
+}
+
+// The payload byte by byte; an empty value once it is used up.
+struct Cursor {
+  const Bytes& p;
+  size_t at = 0;
+  std::optional<uint8_t> next() {
+    if (at >= p.size()) return std::nullopt;
+    return p[at++];
+  }
+};
+
+// A width x height picture followed by guard bytes that no decoder may
+// touch; comparing two images compares their guards too.
+struct Image {
+  uint32_t width, height;
+  Bytes bytes;
+  size_t size() const { return static_cast<size_t>(width) * height; }
+  // One pixel of a run or a copy, dropped past the end of the picture.
+  void put(size_t at, uint8_t v) {
+    if (at < size()) bytes[at] = v;
+  }
+  DecodeTarget target(bool flc) { return DecodeTarget{bytes.data(), width, height, nullptr, flc}; }
+};
+
+constexpr size_t kGuardBytes = 512;
+
+struct Size {
+  const char* name;
+  uint32_t width, height;
+  bool flc;   // the FLC rules (width-driven byte runs) or the FLI ones
+  int tries;  // payloads to try at this size
+};
+
+// The demo's screen under both rules, the smallest picture, pictures smaller
+// than one packet's reach, odd widths, and sizes past 320 x 200.
+inline std::vector<Size> sizes() {
+  return {{"320x200 FLI", 320, 200, false, 300}, {"320x200 FLC", 320, 200, true, 60},
+          {"1x1 FLI", 1, 1, false, 100},         {"1x1 FLC", 1, 1, true, 100},
+          {"7x3 FLC", 7, 3, true, 100},          {"33x17 FLI", 33, 17, false, 100},
+          {"101x100 FLC", 101, 100, true, 60},   {"320x203 FLI", 320, 203, false, 40},
+          {"641x480 FLC", 641, 480, true, 10},   {"4096x2 FLC", 4096, 2, true, 20}};
+}
+
+struct Generator : ::testing::Test {
+  std::mt19937 rng{7031};
+  // Short spans most of the time, as real deltas have them, up to one past
+  // the 32 bytes that the vector path makes without a branch (so each of
+  // its windows is met full, short and just overflowed), and now and then
+  // the longest a size byte allows.
+  int span() {
+    unsigned pick = rng() % 8;
+    return pick == 0 ? 1 + static_cast<int>(rng() % 128) : 1 + static_cast<int>(rng() % 33);
+  }
+  // Cut one payload in three at a random place.
+  void maybe_cut(Bytes& p) {
+    if (rng() % 3 == 0 && !p.empty()) p.resize(rng() % p.size());
+  }
+  Image noise(const Size& s) {
+    Image image{s.width, s.height, Bytes(static_cast<size_t>(s.width) * s.height + kGuardBytes)};
+    for (uint8_t& v : image.bytes) v = static_cast<uint8_t>(rng());
+    return image;
+  }
+};
+
+}  // namespace model

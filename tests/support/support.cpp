@@ -1,0 +1,296 @@
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "screen/display.h"
+#include "anim/fli.h"
+#include "platform/headless/headless.h"
+#include "platform/vga.h"
+
+extern char** environ;
+
+namespace {
+
+// The folders the running test made. A test that passes takes them away
+// when it ends (a whole run would otherwise leave gigabytes of cut and
+// recorded animations behind); a failing one leaves them to be looked at.
+std::vector<std::string>& temp_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+// The running test's folders by tag (test_temp_dir).
+std::map<std::string, std::string>& tagged_dirs() {
+  static std::map<std::string, std::string> dirs;
+  return dirs;
+}
+
+class TempDirSweeper : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    temp_dirs().clear();
+    tagged_dirs().clear();
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result() != nullptr && info.result()->Passed()) {
+      std::error_code ec;
+      for (const std::string& dir : temp_dirs()) std::filesystem::remove_all(dir, ec);
+    }
+    temp_dirs().clear();
+    tagged_dirs().clear();
+  }
+};
+
+// A new folder from the pattern's template, or an exception.
+std::string new_dir(const std::string& tag) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/mode13-" + tag + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return buf.data();
+}
+
+// Joins the listeners before gtest_main runs the tests.
+const bool sweeper_on = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TempDirSweeper);
+  return true;
+}();
+
+}  // namespace
+
+std::string make_temp_dir(const std::string& tag) {
+  temp_dirs().push_back(new_dir(tag));
+  return temp_dirs().back();
+}
+
+std::string test_temp_dir(const std::string& tag) {
+  auto [at, made] = tagged_dirs().try_emplace(tag);
+  if (made) at->second = make_temp_dir(tag);
+  return at->second;
+}
+
+std::string process_temp_dir(const std::string& tag) {
+  static std::vector<std::string> kept;
+  static pid_t owner = 0;
+  // Only the process that made them takes them away: a death test's child
+  // that ends by exit() runs the same handler.
+  if (kept.empty()) {
+    owner = getpid();
+    std::atexit([] {
+      std::error_code ec;
+      if (getpid() == owner)
+        for (const std::string& dir : kept) std::filesystem::remove_all(dir, ec);
+    });
+  }
+  kept.push_back(new_dir(tag));
+  return kept.back();
+}
+
+std::string put_test_file(const std::string& tag, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = test_temp_dir(tag) + "/" + name;
+  write_file(path, bytes);
+  return path;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string bin_path(const std::string& program) { return std::string(MODE13_BIN_DIR) + "/" + program; }
+
+std::string data_path(const std::string& file) { return std::string(MODE13_DATA_DIR) + "/" + file; }
+
+std::string linked_data_folder(const std::string& tag, const std::string& missing) {
+  std::string dir = make_temp_dir(tag);
+  for (const char* name : {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})
+    if (name != missing) std::filesystem::create_symlink(data_path(name), dir + "/" + name);
+  return dir;
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                          const std::string& input, const std::vector<std::string>& env) {
+  // A child that stops reading its input must not take the test down.
+  signal(SIGPIPE, SIG_IGN);
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  // The environment of the test, without a display unless one is asked for.
+  std::vector<std::string> vars;
+  for (char** e = environ; *e != nullptr; e++) {
+    std::string v = *e;
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    bool replaced = false;
+    for (const std::string& add : env)
+      if (v.substr(0, v.find('=') + 1) == add.substr(0, add.find('=') + 1)) replaced = true;
+    if (!replaced) vars.push_back(v);
+  }
+  for (const std::string& add : env) vars.push_back(add);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessResult result{0, "", ""};
+  size_t written = 0;
+  if (input.empty()) {
+    close(in_pipe[1]);
+    in_pipe[1] = -1;
+  } else {
+    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  }
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
+  int open_outputs = 2;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProcessTimeoutSeconds);
+  char buf[65536];
+  while (open_outputs > 0) {
+    int nfds = in_pipe[1] >= 0 ? 3 : 2;
+    // A program that hangs is a failure of its own, not a hung test run:
+    // past the limit it is killed and reported by its signal.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, nfds, static_cast<int>(left.count())) < 0) break;
+    for (int i = 0; i < 2; i++) {
+      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n > 0) {
+          (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+        } else {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          open_outputs--;
+        }
+      }
+    }
+    if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(in_pipe[1], input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 || written == input.size()) {
+        close(in_pipe[1]);
+        in_pipe[1] = -1;
+      }
+    }
+  }
+  if (in_pipe[1] >= 0) close(in_pipe[1]);
+  for (int i = 0; i < 2; i++)
+    if (fds[i].fd >= 0) close(fds[i].fd);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+std::vector<PlayedFrame> play_fli(const std::string& path, int count) {
+  fli_reset();
+  headless_reset(10);
+  display_open();
+  std::vector<PlayedFrame> out;
+  uint64_t clock = 0;
+  for (int i = 0; i < count; i++) {
+    headless_set_clock_ms(clock);
+    fli_step(path.c_str(), canvas, back_buffer);
+    out.push_back(PlayedFrame{std::vector<uint8_t>(canvas, canvas + kScreenBytes),
+                              std::vector<uint8_t>(vga_state().dac, vga_state().dac + 768)});
+    clock += fli_player().frame_delay_ms + 1;
+  }
+  fli_reset();
+  display_close();
+  return out;
+}
+
+std::vector<std::string> split_records(const std::string& stream) {
+  constexpr size_t kRecord = 64000 + 1024;
+  std::vector<std::string> out;
+  for (size_t at = 0; at + kRecord <= stream.size(); at += kRecord) out.push_back(stream.substr(at, kRecord));
+  if (stream.size() % kRecord != 0) out.push_back(stream.substr(stream.size() - stream.size() % kRecord));
+  return out;
+}
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::string ffmpeg_path() {
+  std::string p = find_program("ffmpeg");
+  if (p.empty()) ADD_FAILURE() << "ffmpeg is not on PATH; it is a listed dependency of the tests";
+  return p;
+}
+
+ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd) {
+  std::vector<std::string> argv = {bin_path(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, cwd);
+}
+
+int count_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+std::string pal8_record(const uint8_t* pixels, size_t n, const uint8_t* rgb) {
+  std::string r(pixels, pixels + n);
+  for (int e = 0; e < 256; e++) {
+    r += static_cast<char>(rgb[e * 3 + 2]);
+    r += static_cast<char>(rgb[e * 3 + 1]);
+    r += static_cast<char>(rgb[e * 3]);
+    r += static_cast<char>(255);
+  }
+  return r;
+}

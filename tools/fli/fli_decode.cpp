@@ -1,0 +1,253 @@
+// fli decode: an FLI through the player's own code on the headless host, so
+// that what is written is exactly what the demo shows, frame by frame; an
+// FLC through the FLIC reader at the file's own size and 8-bit palette; the
+// pictures go out as raw records, PNGs or one GIF at the file's own pace.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim/fli.h"
+#include "flic/flic.h"
+#include "gfx/cel.h"
+#include "media/gif.h"
+#include "media/png.h"
+#include "media/record.h"
+#include "media/record_stream.h"
+#include "platform/headless/headless.h"
+#include "platform/served.h"
+#include "platform/vga.h"
+#include "screen/display.h"
+#include "tools/fli/fli_tool.h"
+#include "tools/common/output_file.h"
+#include "tools/common/progress.h"
+
+namespace {
+
+// One decoded picture: its index bytes, its size and its palette, 6-bit
+// (the DAC's, for FLI) or 8-bit (an FLC file's).
+struct Frame {
+  const uint8_t* pixels;
+  int width, height;
+  const uint8_t* palette;
+  bool palette_8bit;
+};
+
+// The outputs of one decode and its progress line; the GIF is opened at the
+// first picture's size.
+struct DecodeOut {
+  OutputFile& raw;
+  RecordStream stream;  // records go by the descriptor, stdio unused
+  const DecodeOutputs& to;
+  const std::string& input;
+  uint32_t delay_ms;  // how long each picture is shown, for the GIF
+  GifWriter* gif;
+  Progress progress;
+};
+
+bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::string& fault) {
+  OutputFile png;
+  if (!output_open(png, png_name(out.to.png_dir, n), {out.input}, fault)) return false;
+  bool ok = f.palette_8bit ? write_png_rgb8(file_sink(png.file), f.pixels, f.width, f.height, f.palette)
+                           : write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette);
+  if (ok) return output_commit(png, fault);
+  output_abandon(png);
+  fault = png.name + ": write failed";
+  return false;
+}
+
+// Picture n (from 1) of the file is shown from (n - 1) frame delays on.
+bool write_gif_frame(DecodeOut& out, uint32_t n, const Frame& f) {
+  if (out.gif == nullptr) out.gif = gif_open(file_sink(out.raw.file), f.width, f.height);
+  if (out.gif == nullptr) return false;
+  const double at_ms = static_cast<double>(n - 1) * out.delay_ms;
+  return f.palette_8bit ? gif_add_rgb8(out.gif, f.pixels, f.palette, at_ms)
+                        : gif_add(out.gif, f.pixels, f.palette, at_ms);
+}
+
+// Writes frame n (from 1) of the decode to the stream, the GIF or as
+// DIR/n.png, each PNG renamed into place when whole; false after the message.
+bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
+  const size_t count = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+  std::string fault;
+  bool ok = false;
+  if (!out.to.png_dir.empty()) {
+    ok = write_png_frame(out, n, f, fault);
+  } else {
+    ok = !out.to.gif.empty() ? write_gif_frame(out, n, f)
+         : f.palette_8bit    ? record_stream_put_rgb8(out.stream, f.pixels, count, f.palette)
+                             : record_stream_put(out.stream, f.pixels, count, f.palette);
+    if (!ok) fault = out.raw.name + ": write failed";
+  }
+  if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  return ok;
+}
+
+// The FLC frames in play order, at the file's size and with its 8-bit
+// palette; 0, or 1 after the message.
+int decode_flc(const FlicFile& file, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(file.width) * file.height);
+  uint8_t palette[768];
+  DecodeTarget target = flic_target(file, pixels.data(), palette);
+  FlicPlay play;
+  flic_restart(file, play, target);
+  for (uint32_t n = 1; n <= count; n++) {
+    // A frame it cannot read shows the last picture again, as the player does.
+    if (!flic_next(file, play, target)) unreadable++;
+    const Frame frame{pixels.data(), static_cast<int>(file.width), static_cast<int>(file.height), palette, true};
+    if (!write_frame(out, n, frame)) return 1;
+    progress_update(out.progress, n);
+  }
+  return 0;
+}
+
+// The FLI frames as the demo's player shows them; 0, or 1 after the message.
+// The player reads the file it opens from the bytes loaded already, so that
+// a pipe decodes as the file does and a frame costs no read().
+int decode_fli(const FileBytes& bytes, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
+  headless_reset(10);
+  serve_file(out.input.c_str(), bytes.data(), bytes.size());
+  display_open();
+  // Each call comes one millisecond after the frame delay has passed, so
+  // every call decodes exactly one frame, in the order play would show them.
+  uint64_t clock = 0;
+  for (uint32_t n = 1; n <= count; n++) {
+    headless_set_clock_ms(clock);
+    fli_step(out.input.c_str(), canvas, back_buffer);
+    if (fli_player().rewind_due) unreadable++;
+    clock += fli_player().frame_delay_ms + 1u;
+    if (!write_frame(out, n, {canvas, kScreenWidth, kScreenHeight, vga_state().dac, false})) return 1;
+    progress_update(out.progress, n);
+  }
+  fli_reset();
+  display_close();
+  serve_file(nullptr, nullptr, 0);
+  return 0;
+}
+
+}  // namespace
+
+int fli_decode_damage_status(const std::string& path, uint32_t unreadable, uint32_t decoded) {
+  if (unreadable == 0) return 0;
+  std::fprintf(stderr,
+               "fli: %s: damaged: %u of the %u frames decoded could not be read whole (the file ends "
+               "early or a frame runs past its end); written as the demo plays them, `fli info` lists the faults\n",
+               path.c_str(), unreadable, decoded);
+  return 0;
+}
+
+namespace {
+
+// The file to decode, judged before any output is made.
+struct DecodeInput {
+  FileBytes bytes;
+  FliHeader header;
+  FlicFile flc;  // read when is_flc
+  bool is_flc;
+  uint32_t delay_ms;
+};
+
+// Reads and judges the file; 0, or 1 after the message.
+int read_input(const std::string& path, DecodeInput& in) {
+  // The player ends the process on a file it cannot open; find out first,
+  // and say what is wrong in the tool's own words.
+  std::string fault;
+  if (!fli_load(path, in.bytes, fault)) {
+    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+    return 1;
+  }
+  if (in.bytes.size() >= 2 && (in.bytes[0] | in.bytes[1] << 8) == kCelMagic) {
+    std::fprintf(stderr, "fli: %s: an Animator CEL sprite, a still picture: fli decode reads FLI and FLC files\n",
+                 path.c_str());
+    return 1;
+  }
+  in.header = fli_parse_header(in.bytes.data(), in.bytes.size());
+  in.is_flc = in.header.magic == kFlcMagic;
+  if (in.is_flc && !flic_open(in.bytes.data(), in.bytes.size(), in.flc, fault)) {
+    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());
+    return 1;
+  }
+  if (!in.is_flc && path.size() > static_cast<size_t>(kFliNameMax)) {
+    std::fprintf(stderr, "fli: %s: name longer than the player holds\n", path.c_str());
+    return 1;
+  }
+  in.delay_ms = in.is_flc ? in.flc.delay_ms : fli_delay_ms(in.header.speed);
+  return 0;
+}
+
+// Opens the one output named; 0, or 1 after the message.
+int open_output(const std::string& path, const DecodeOutputs& to, OutputFile& raw) {
+  std::string fault;
+  const std::string& stream = to.gif.empty() ? to.raw : to.gif;
+  if (!stream.empty()) {
+    if (!output_open(raw, stream, {path}, fault)) {
+      std::fprintf(stderr, "fli: %s\n", fault.c_str());
+      return 1;
+    }
+    // Pictures on standard output: the player's line must not join them.
+    if (raw.file == stdout) vga_fatal_to_stderr(true);
+    return 0;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(to.png_dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "fli: %s: %s\n", to.png_dir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Ends the GIF (its last picture lasting one frame delay) and the stream.
+bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
+  if (out.gif != nullptr) {
+    bool ok = gif_close(out.gif, static_cast<double>(count) * out.delay_ms);
+    out.gif = nullptr;
+    if (!ok) {
+      output_abandon(out.raw);
+      fault = out.raw.name + ": write failed";
+      return false;
+    }
+  }
+  return output_commit(out.raw, fault);
+}
+
+}  // namespace
+
+uint32_t fli_decode_default_count(uint16_t frames, bool gif) {
+  if (!gif) return frames + 1u;
+  return frames == 0 ? 1u : frames;
+}
+
+int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutputs& to) {
+  DecodeInput in;
+  if (read_input(path, in) != 0) return 1;
+  const bool gif = !to.gif.empty();
+  if (count == 0) count = fli_decode_default_count(in.header.frames, gif);
+  std::string why;
+  if (gif && !gif_timing_fits(count, in.delay_ms, why)) {
+    std::fprintf(stderr, "fli: %s: --gif: %s (a frame delay of %u ms)\n", path.c_str(), why.c_str(), in.delay_ms);
+    return 1;
+  }
+  OutputFile raw;
+  if (open_output(path, to, raw) != 0) return 1;
+
+  DecodeOut out{raw, record_stream(raw.file != nullptr ? fileno(raw.file) : -1), to, path, in.delay_ms, nullptr,
+                progress_start("fli decode", "frames", count)};
+  uint32_t unreadable = 0;
+  int status = in.is_flc ? decode_flc(in.flc, count, out, unreadable) : decode_fli(in.bytes, count, out, unreadable);
+  if (status != 0) {
+    progress_break(out.progress);
+    if (out.gif != nullptr) gif_close(out.gif, 0);
+    output_abandon(raw);
+    return status;
+  }
+  progress_end(out.progress, count);
+  std::string fault;
+  if (!close_output(out, count, fault)) {
+    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+    return 1;
+  }
+  return fli_decode_damage_status(path, unreadable, count);
+}

@@ -1,0 +1,191 @@
+// fli: looks into, decodes and makes FLI animations.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim/fli.h"
+#include "tools/common/cli.h"
+#include "tools/fli/fli_tool.h"
+#include "tools/common/output_file.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: fli info FILE\n"
+    "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
+    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
+    "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
+    "       fli play FILE...\n";
+
+// FLI's default pause of 5/70 s to the nearest millisecond, so the same
+// pictures play at one pace in either form.
+constexpr unsigned long kDefaultFlcMs = 71;
+
+const char kHelp[] =
+    "\n"
+    "Looks into, decodes, plays and makes FLIC animations: FLI (Animator, the demo's\n"
+    "320 x 200 x 256 format) and FLC (Animator Pro, any size up to 4096 x 4096).\n"
+    "\n"
+    "  info      prints the header and each frame's chunks, and every fault against the\n"
+    "            limits of the demo's player; status 1 when there is one\n"
+    "  decode    plays FILE (an FLI through the demo's own player) and writes the picture\n"
+    "            and palette after each frame, in play order (frame 1 ... the ring frame,\n"
+    "            then 2, 3, ...); --count N frames, by default the frame count + 1.\n"
+    "            -o writes raw records (width x height palette indices, then 256 entries of\n"
+    "            blue, green, red, 255: ffmpeg's rawvideo pal8), --png one indexed PNG a frame,\n"
+    "            --gif one GIF at the file's own pace, looping for ever, frames changing in\n"
+    "            a rectangle stored as that rectangle; its --count is by default the frame\n"
+    "            count (the GIF's own loop takes the place of the ring frame).\n"
+    "            A damaged file is played as the demo plays it, with a line on stderr.\n"
+    "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
+    "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
+    "            PNGs' size with their 8-bit palettes, --ms milliseconds a frame\n"
+    "  play      shows the files in a window at their own pace: Space pauses, Right steps,\n"
+    "            Home restarts, N and P move between files, F full screen, Escape or Q ends\n"
+    "  -h, --help   this help;  --version   the version\n"
+    "\n"
+    "An existing output file is replaced only once the new one is complete; an output\n"
+    "that is one of the inputs is refused.\n"
+    "\n"
+    "Examples:\n"
+    "  fli info build/data/orbit.fli\n"
+    "  fli decode build/data/orbit.fli --png frames\n"
+    "  fli decode build/data/earth.fli --gif earth.gif\n"
+    "  fli decode build/data/orbit.fli -o - | ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 \\\n"
+    "      -r 14 -i - orbit.mp4\n"
+    "  fli encode --speed 5 -o new.fli frames/*.png\n";
+
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
+  std::exit(2);
+}
+
+int decode_main(int argc, char** argv) {
+  std::string file;
+  DecodeOutputs to;
+  unsigned long count = 0;  // 0: the default, frames + 1
+  int outputs = 0;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage("missing value after " + a);
+      return argv[++i];
+    };
+    if (a == "--count") {
+      if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number, 1 or more");
+    } else if (a == "-o" || a == "--png" || a == "--gif") {
+      std::string& named = a == "-o" ? to.raw : a == "--png" ? to.png_dir : to.gif;
+      named = value();
+      if (named.empty()) usage(a + " needs a name");
+      outputs++;
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage("unknown option " + a);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      usage("decode takes one FILE");
+    }
+  }
+  if (file.empty()) usage("decode needs a FILE");
+  if (outputs != 1) usage("name exactly one output: -o, --png or --gif");
+  return fli_decode_command(file, static_cast<uint32_t>(count), to);
+}
+
+int encode_main(int argc, char** argv) {
+  unsigned long speed = 5, ms = kDefaultFlcMs;
+  bool flc = false, speed_given = false, ms_given = false;
+  std::string out;
+  std::vector<std::string> pngs;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage("missing value after " + a);
+      return argv[++i];
+    };
+    if (a == "--speed") {
+      if (!parse_uint(value(), 65535, speed)) usage("--speed takes a whole number from 0 to 65535");
+      speed_given = true;
+    } else if (a == "--ms") {
+      if (!parse_uint(value(), 0xFFFFFFFFul, ms)) usage("--ms takes a whole number from 0 to 4294967295");
+      ms_given = true;
+    } else if (a == "--flc") {
+      flc = true;
+    } else if (a == "-o") {
+      if (!out.empty()) usage("encode takes one -o");
+      out = value();
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage("unknown option " + a);
+    } else {
+      pngs.push_back(a);
+    }
+  }
+  if (flc && speed_given) usage("--speed is FLI's, in 1/70 s; FLC takes --ms");
+  if (!flc && ms_given) usage("--ms goes with --flc");
+  if (out.empty()) usage(flc ? "encode needs -o OUT.flc" : "encode needs -o OUT.fli");
+  if (pngs.empty()) usage("encode needs at least one FRAME.png");
+  if (flc) return flc_encode_command(pngs, static_cast<uint32_t>(ms), out);
+  return fli_encode_command(pngs, static_cast<uint16_t>(speed), out);
+}
+
+#ifdef MODE13_FLI_PLAY
+// Runs fli-play from this program's own folder in its place, with the files
+// of argv[2...]; returns only when it could not be run.
+int play_beside(char** argv) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string player = (ec ? std::filesystem::path(".") : self.parent_path()).string() + "/fli-play";
+  std::fflush(stdout);
+  argv[1] = player.data();
+  execv(player.c_str(), argv + 1);
+  std::fprintf(stderr, "fli: play: cannot run %s: %s\n", player.c_str(), std::strerror(errno));
+  return 1;
+}
+#endif
+
+}  // namespace
+
+static int command_main(int argc, char** argv) {
+  if (argc < 2) usage("name a command: info, decode, encode or play");
+  std::string command = argv[1];
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::printf("%s%s", kUsage, kHelp);
+      return 0;
+    }
+    if (a == "--version") {
+      print_version("fli");
+      return 0;
+    }
+  }
+  if (command == "info") {
+    if (argc != 3 || argv[2][0] == '-') usage("info takes one FILE");
+    return fli_info_command(argv[2]);
+  }
+  if (command == "decode") return decode_main(argc, argv);
+  if (command == "encode") return encode_main(argc, argv);
+  if (command == "play") {
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; i++) {
+      if (argv[i][0] == '-' && argv[i][1] != '\0') usage(std::string("unknown option ") + argv[i]);
+      files.push_back(argv[i]);
+    }
+    if (files.empty()) usage("play needs at least one FILE");
+#ifdef MODE13_FLI_PLAY
+    return play_beside(argv);
+#else
+    std::fprintf(stderr, "fli: play was not built (the window host needs SDL2)\n");
+    return 1;
+#endif
+  }
+  usage("unknown command " + command);
+}
+
+int main(int argc, char** argv) { return finish_stdout("fli", command_main(argc, argv)); }

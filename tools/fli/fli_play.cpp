@@ -1,0 +1,224 @@
+// fli play: FLI and FLC files in a window, each at its own pace through its
+// ring frame, with the FLIC reader and the window host's scaling: 320 x 200
+// at 4:3 as a VGA monitor showed it, other sizes with square pixels, in
+// whole steps where the window holds them. Keys: Space pause, Right one
+// frame while paused, Home from the start, F or Alt+Enter full screen,
+// N and P the next and previous file, Escape or Q end.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flic/flic.h"
+#include "platform/sdl/scale.h"
+#include "platform/vga.h"
+#include "tools/fli/fli_tool.h"
+
+namespace {
+
+constexpr int kMaxWindowW = 1280, kMaxWindowH = 960;
+
+struct Shown {
+  std::string name;
+  FileBytes bytes;
+  FlicFile file{};
+  std::vector<uint8_t> pixels;
+  uint8_t palette[768]{};
+  FlicPlay play{};
+  uint64_t last_frame_ms = 0;
+};
+
+struct Player {
+  std::vector<std::string> names;
+  size_t index = 0;
+  Shown now;
+  bool paused = false;
+  SDL_Window* window = nullptr;
+  SDL_Surface* staging = nullptr;
+  std::vector<uint32_t> argb;
+};
+
+bool is_vga_picture(const FlicFile& f) { return f.width == 320 && f.height == 200; }
+int shown_w(const FlicFile& f) { return static_cast<int>(f.width); }
+int shown_h(const FlicFile& f) { return is_vga_picture(f) ? 240 : static_cast<int>(f.height); }
+
+// Frame 1 at once, from a black picture; an FLI starts from the palette the
+// VGA has in mode 13h, as the demo does.
+void restart(Shown& s) {
+  DecodeTarget t = flic_target(s.file, s.pixels.data(), s.palette);
+  flic_restart(s.file, s.play, t);
+  if (!s.file.flc) {
+    uint8_t dac[768];
+    vga_default_palette(dac);
+    for (int i = 0; i < 768; i++) s.palette[i] = vga_widen(dac[i]);
+  }
+  flic_next(s.file, s.play, t);
+  s.last_frame_ms = SDL_GetTicks64();
+}
+
+bool load(const std::string& name, Shown& s) {
+  s = Shown{};
+  s.name = name;
+  std::string fault;
+  if (!fli_load(name, s.bytes, fault)) {
+    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+    return false;
+  }
+  if (!flic_open(s.bytes.data(), s.bytes.size(), s.file, fault)) {
+    std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), fault.c_str());
+    return false;
+  }
+  s.pixels.assign(static_cast<size_t>(s.file.width) * s.file.height, 0);
+  restart(s);
+  return true;
+}
+
+void set_title(Player& p) {
+  const Shown& s = p.now;
+  std::string title = "fli play: " + s.name + ", frame " + std::to_string(s.play.frame) + " of " +
+                      std::to_string(s.file.frames + 1u) + (s.play.frame == s.file.frames + 1u ? " (ring)" : "");
+  if (p.names.size() > 1) title += " [file " + std::to_string(p.index + 1) + " of " + std::to_string(p.names.size()) + "]";
+  if (p.paused) title += " (paused)";
+  SDL_SetWindowTitle(p.window, title.c_str());
+}
+
+void draw(Player& p) {
+  SDL_Surface* surface = SDL_GetWindowSurface(p.window);
+  if (surface == nullptr) return;
+  if (p.staging == nullptr || p.staging->w != surface->w || p.staging->h != surface->h) {
+    SDL_FreeSurface(p.staging);
+    p.staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (p.staging == nullptr) return;
+    SDL_SetSurfaceBlendMode(p.staging, SDL_BLENDMODE_NONE);
+  }
+  const Shown& s = p.now;
+  p.argb.resize(s.pixels.size());
+  for (size_t i = 0; i < s.pixels.size(); i++) {
+    const uint8_t* c = s.palette + 3 * s.pixels[i];
+    p.argb[i] = 0xFF000000u | static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+  }
+  SDL_FillRect(p.staging, nullptr, SDL_MapRGB(p.staging->format, 0, 0, 0));
+  PictureRect r = fit_rect(p.staging->w, p.staging->h, shown_w(s.file), shown_h(s.file), true);
+  if (SDL_MUSTLOCK(p.staging) && SDL_LockSurface(p.staging) != 0) return;
+  scale_nearest_any(p.argb.data(), static_cast<int>(s.file.width), static_cast<int>(s.file.height),
+                    static_cast<uint8_t*>(p.staging->pixels), static_cast<size_t>(p.staging->pitch), r);
+  if (SDL_MUSTLOCK(p.staging)) SDL_UnlockSurface(p.staging);
+  SDL_BlitSurface(p.staging, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(p.window);
+  set_title(p);
+}
+
+// The window's size for a file: the largest whole multiple of its shown
+// shape up to three times that fits kMaxWindowW x kMaxWindowH, or the shape
+// scaled down to fit.
+void size_window(Player& p) {
+  PictureRect r = fit_rect(kMaxWindowW, kMaxWindowH, shown_w(p.now.file), shown_h(p.now.file), true);
+  int steps = r.w / shown_w(p.now.file);
+  if (steps > 3) r = PictureRect{0, 0, 3 * shown_w(p.now.file), 3 * shown_h(p.now.file)};
+  if ((SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) SDL_SetWindowSize(p.window, r.w, r.h);
+}
+
+// Opens the file `step` places on from the current one (skipping files that
+// cannot be read); false when none can.
+bool move(Player& p, int step) {
+  size_t n = p.names.size();
+  for (size_t tries = 0; tries < n; tries++) {
+    p.index = (p.index + n + static_cast<size_t>(step + static_cast<int>(n))) % n;
+    if (load(p.names[p.index], p.now)) {
+      if (p.window != nullptr) size_window(p);
+      return true;
+    }
+    if (step == 0) step = 1;
+  }
+  return false;
+}
+
+void toggle_full_screen(Player& p) {
+  bool full = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (full) size_window(p);
+}
+
+// One key; false when it ends play.
+bool key(Player& p, const SDL_KeyboardEvent& k) {
+  switch (k.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_q: return false;
+    case SDLK_SPACE: p.paused = !p.paused; break;
+    case SDLK_RIGHT:
+      if (p.paused) flic_next(p.now.file, p.now.play, flic_target(p.now.file, p.now.pixels.data(), p.now.palette));
+      break;
+    case SDLK_HOME: restart(p.now); break;
+    case SDLK_f: if (!k.repeat) toggle_full_screen(p); break;
+    case SDLK_RETURN: if ((k.keysym.mod & KMOD_ALT) != 0 && !k.repeat) toggle_full_screen(p); break;
+    case SDLK_n: move(p, 1); break;
+    case SDLK_p: move(p, -1); break;
+    default: return true;
+  }
+  draw(p);
+  return true;
+}
+
+// The next frame once more than the delay has passed since the last, as in
+// the demo's player; with several files, the one after the ring frame's
+// time is the next file's first.
+void advance(Player& p) {
+  Shown& s = p.now;
+  uint64_t now = SDL_GetTicks64();
+  if (p.paused || now - s.last_frame_ms <= s.file.delay_ms) return;
+  if (p.names.size() > 1 && s.play.frame == s.file.frames + 1u) {
+    move(p, 1);
+  } else {
+    flic_next(s.file, s.play, flic_target(s.file, s.pixels.data(), s.palette));
+    s.last_frame_ms = now;
+  }
+  draw(p);
+}
+
+[[noreturn]] void no_window(const std::string& cause) {
+  std::fprintf(stderr, "fli: no window could be opened (%s); fli decode writes the frames without one\n", cause.c_str());
+  SDL_Quit();
+  std::exit(1);
+}
+
+}  // namespace
+
+int fli_play_command(const std::vector<std::string>& files) {
+  Player p;
+  p.names = files;
+  if (!move(p, 0)) return 1;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr)
+    no_window("DISPLAY is not set");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
+  p.window = SDL_CreateWindow("fli play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_RESIZABLE);
+  if (p.window == nullptr) no_window(SDL_GetError());
+  size_window(p);
+  draw(p);
+  // Polled, with a short sleep when nothing came: SDL's waiting for events
+  // wakes itself through a second X connection, and a wake-up sent to the
+  // window as it is destroyed ends the process in Xlib's error handler.
+  for (bool going = true; going;) {
+    SDL_Event e;
+    bool any = false;
+    while (going && SDL_PollEvent(&e) != 0) {
+      any = true;
+      if (e.type == SDL_QUIT) going = false;
+      if (e.type == SDL_KEYDOWN && !key(p, e.key)) going = false;
+      if (e.type == SDL_WINDOWEVENT &&
+          (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        draw(p);
+    }
+    if (!going) break;
+    advance(p);
+    if (!any) SDL_Delay(5);
+  }
+  SDL_FreeSurface(p.staging);
+  SDL_DestroyWindow(p.window);
+  SDL_Quit();
+  return 0;
+}
