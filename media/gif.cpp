@@ -307,14 +307,11 @@ GifWriter* gif_open(const ByteSink& sink, int width, int height) {
   return g;
 }
 
-bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* dac, double at_ms) {
-  uint8_t rgb[768];
-  for (int i = 0; i < 768; i++) rgb[i] = vga_widen(dac[i]);
-  return add_picture(g, pixels, rgb, at_ms);
-}
-
-bool gif_add_rgb8(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, double at_ms) {
-  return add_picture(g, pixels, rgb, at_ms);
+bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, int bits, double at_ms) {
+  if (bits == 8) return add_picture(g, pixels, rgb, at_ms);
+  uint8_t wide[768];
+  for (int i = 0; i < 768; i++) wide[i] = vga_widen(rgb[i]);
+  return add_picture(g, pixels, wide, at_ms);
 }
 
 bool gif_close(GifWriter* g, double end_ms) {

@@ -30,15 +30,14 @@ bool gif_timing_fits(uint64_t pictures, double ms_per_picture, std::string& why)
 // Starts a GIF of width x height pictures on the sink; null when the header
 // could not be written.
 GifWriter* gif_open(const ByteSink& sink, int width, int height);
-// Adds one picture (palette indices and the DAC of that moment) shown from
-// at_ms, milliseconds since the recording began (never less than the last
-// picture's). A picture starting less than kGifMinDelayCs hundredths after
-// the last one kept is left out, so every delay plays as written and they
-// add up to the recording's time. False when the sink failed.
-bool gif_add(GifWriter* gif, const uint8_t* pixels, const uint8_t* dac, double at_ms);
-// The same for a palette of 8-bit components (an FLC file's), written as it
-// stands.
-bool gif_add_rgb8(GifWriter* gif, const uint8_t* pixels, const uint8_t* rgb, double at_ms);
+// Adds one picture (palette indices and the palette of that moment, 256
+// entries of `bits`-bit components: 6, the DAC's, widened as it shows them;
+// 8, an FLC file's, as they stand) shown from at_ms, milliseconds since the
+// recording began (never less than the last picture's). A picture starting
+// less than kGifMinDelayCs hundredths after the last one kept is left out,
+// so every delay plays as written and they add up to the recording's time.
+// False when the sink failed.
+bool gif_add(GifWriter* gif, const uint8_t* pixels, const uint8_t* rgb, int bits, double at_ms);
 // Ends the recording at end_ms: writes the last pictures and the trailer and
 // frees the writer, whatever happens. A last picture shorter than
 // kGifMinDelayCs gives its time to the one before; a lone picture that short

@@ -69,27 +69,18 @@ bool to_file(const std::string& path, std::string& error, Encode encode) {
 
 }  // namespace
 
-bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* dac) {
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits) {
   png_color palette[256];
-  for (int i = 0; i < 256; i++)
-    palette[i] = png_color{vga_widen(dac[i * 3]), vga_widen(dac[i * 3 + 1]), vga_widen(dac[i * 3 + 2])};
+  for (int i = 0; i < 256; i++) {
+    const uint8_t* c = rgb + i * 3;
+    palette[i] = bits == 6 ? png_color{vga_widen(c[0]), vga_widen(c[1]), vga_widen(c[2])} : png_color{c[0], c[1], c[2]};
+  }
   return encode_png(sink, pixels, width, height, palette);
 }
 
-bool write_png_rgb8(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb) {
-  png_color palette[256];
-  for (int i = 0; i < 256; i++) palette[i] = png_color{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
-  return encode_png(sink, pixels, width, height, palette);
-}
-
-bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height,
-                    const uint8_t* dac, std::string& error) {
-  return to_file(path, error, [&](const ByteSink& s) { return write_png(s, pixels, width, height, dac); });
-}
-
-bool write_png_file_rgb8(const std::string& path, const uint8_t* pixels, int width, int height,
-                         const uint8_t* rgb, std::string& error) {
-  return to_file(path, error, [&](const ByteSink& s) { return write_png_rgb8(s, pixels, width, height, rgb); });
+bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,
+                    int bits, std::string& error) {
+  return to_file(path, error, [&](const ByteSink& s) { return write_png(s, pixels, width, height, rgb, bits); });
 }
 
 std::string png_name(const std::string& dir, uint32_t n) {

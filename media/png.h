@@ -1,24 +1,20 @@
-// Indexed PNG pictures with the DAC as their palette, widened to 8 bits as
-// the VGA's DAC output was.
+// Indexed PNG pictures with their palette: the DAC's, widened to 8 bits as
+// the VGA's DAC output was, or an 8-bit one as it stands.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "media/sink.h"
 
-// Encodes a width x height picture of palette indices; false when the sink
-// failed or libpng could not encode it.
-bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height,
-               const uint8_t* dac);
+// Encodes a width x height picture of palette indices with its palette: 256
+// entries of red, green, blue, components of `bits` bits (6, the DAC's, are
+// widened as it shows them; 8, an FLC file's, go in as they stand). False
+// when the sink failed or libpng could not encode it.
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits);
 
 // The same into a new file at path; false with "PATH: cause" in error.
-bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height,
-                    const uint8_t* dac, std::string& error);
-
-// The same two for a palette of 8-bit components (an FLC file's).
-bool write_png_rgb8(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb);
-bool write_png_file_rgb8(const std::string& path, const uint8_t* pixels, int width, int height,
-                         const uint8_t* rgb, std::string& error);
+bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,
+                    int bits, std::string& error);
 
 // The name of picture number n (from 1) in a PNG folder: DIR/000001.png.
 std::string png_name(const std::string& dir, uint32_t n);

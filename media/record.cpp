@@ -5,9 +5,22 @@
 
 #include "platform/vga.h"
 
-void record_palette(const uint8_t* dac, uint8_t out[kRecordPaletteBytes]) { record_palette_entries(dac, 0, 256, out); }
+void record_palette(const uint8_t* rgb, int bits, uint8_t out[kRecordPaletteBytes]) {
+  record_palette_entries(rgb, bits, 0, 256, out);
+}
 
-void record_palette_entries(const uint8_t* dac, int first, int count, uint8_t out[kRecordPaletteBytes]) {
+namespace {
+
+void entries_as_they_stand(const uint8_t* rgb, int first, int count, uint8_t out[kRecordPaletteBytes]) {
+  for (int i = first; i < first + count; i++) {
+    out[i * 4] = rgb[i * 3 + 2];
+    out[i * 4 + 1] = rgb[i * 3 + 1];
+    out[i * 4 + 2] = rgb[i * 3];
+    out[i * 4 + 3] = 255;
+  }
+}
+
+void entries_widened(const uint8_t* dac, int first, int count, uint8_t out[kRecordPaletteBytes]) {
   // Written for every recorded picture, so each entry is one 32-bit store of
   // components looked up already widened.
   static const auto widen = [] {
@@ -24,23 +37,17 @@ void record_palette_entries(const uint8_t* dac, int first, int count, uint8_t ou
   }
 }
 
-void record_palette_entries_rgb8(const uint8_t* rgb, int first, int count, uint8_t out[kRecordPaletteBytes]) {
-  for (int i = first; i < first + count; i++) {
-    out[i * 4] = rgb[i * 3 + 2];
-    out[i * 4 + 1] = rgb[i * 3 + 1];
-    out[i * 4 + 2] = rgb[i * 3];
-    out[i * 4 + 3] = 255;
-  }
+}  // namespace
+
+void record_palette_entries(const uint8_t* rgb, int bits, int first, int count, uint8_t out[kRecordPaletteBytes]) {
+  if (bits == 8)
+    entries_as_they_stand(rgb, first, count, out);
+  else
+    entries_widened(rgb, first, count, out);
 }
 
-bool write_record_rgb8(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* rgb) {
+bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* rgb, int bits) {
   uint8_t pal[kRecordPaletteBytes];
-  record_palette_entries_rgb8(rgb, 0, 256, pal);
-  return sink_write(sink, pixels, n) && sink_write(sink, pal, sizeof pal);
-}
-
-bool write_record(const ByteSink& sink, const uint8_t* pixels, size_t n, const uint8_t* dac) {
-  uint8_t pal[kRecordPaletteBytes];
-  record_palette(dac, pal);
+  record_palette(rgb, bits, pal);
   return sink_write(sink, pixels, n) && sink_write(sink, pal, sizeof pal);
 }

@@ -18,24 +18,23 @@ namespace {
 // differ are widened again.
 constexpr int kBlockEntries = 16;
 
-void widen_changed(RecordStream& s, const uint8_t* dac, bool rgb8) {
-  // A palette of the other kind says nothing of this one.
-  if (s.rgb8 != rgb8) s.has_palette = false;
-  s.rgb8 = rgb8;
+void widen_changed(RecordStream& s, const uint8_t* rgb, int bits) {
+  // A palette of the other depth says nothing of this one.
+  if (s.bits != bits) s.has_palette = false;
+  s.bits = bits;
   for (int first = 0; first < 256; first += kBlockEntries) {
     const size_t at = static_cast<size_t>(first) * 3, bytes = kBlockEntries * 3;
-    if (s.has_palette && std::memcmp(s.dac + at, dac + at, bytes) == 0) continue;
-    std::memcpy(s.dac + at, dac + at, bytes);
-    if (rgb8)
-      record_palette_entries_rgb8(dac, first, kBlockEntries, s.palette);
-    else
-      record_palette_entries(dac, first, kBlockEntries, s.palette);
+    if (s.has_palette && std::memcmp(s.rgb + at, rgb + at, bytes) == 0) continue;
+    std::memcpy(s.rgb + at, rgb + at, bytes);
+    record_palette_entries(rgb, bits, first, kBlockEntries, s.palette);
   }
   s.has_palette = true;
 }
 
-bool put_record(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac, bool rgb8) {
-  widen_changed(s, dac, rgb8);
+}  // namespace
+
+bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* rgb, int bits) {
+  widen_changed(s, rgb, bits);
   iovec parts[2] = {{const_cast<uint8_t*>(pixels), n}, {s.palette, sizeof s.palette}};
   iovec* part = parts;
   int left = 2;
@@ -57,14 +56,4 @@ bool put_record(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t*
     }
   }
   return true;
-}
-
-}  // namespace
-
-bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* dac) {
-  return put_record(s, pixels, n, dac, false);
-}
-
-bool record_stream_put_rgb8(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* rgb) {
-  return put_record(s, pixels, n, rgb, true);
 }

@@ -57,7 +57,7 @@ WebRun web;
 
 void keep_record() {
   const VgaState& vga = vga_state();
-  write_record(vector_sink(web.records), vga.screen, kScreenBytes, vga.dac);
+  write_record(vector_sink(web.records), vga.screen, kScreenBytes, vga.dac, 6);
 }
 
 // One pass with the clock set; false after the pass that ended the run.

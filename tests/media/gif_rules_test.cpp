@@ -38,7 +38,7 @@ std::vector<int> record(const std::vector<double>& times, double end_ms, bool* c
   Picture p;
   for (double t : times) {
     p.pixels[0] = static_cast<uint8_t>(t);
-    EXPECT_TRUE(gif_add(g, p.pixels, p.dac, t));
+    EXPECT_TRUE(gif_add(g, p.pixels, p.dac, 6, t));
   }
   bool ok = gif_close(g, end_ms);
   if (closed != nullptr) *closed = ok;
@@ -65,7 +65,7 @@ std::vector<uint8_t> film(const std::vector<Still>& stills) {
   std::vector<uint8_t> bytes;
   GifWriter* g = gif_open(vector_sink(bytes), 9, 7);
   for (size_t i = 0; i < stills.size(); i++)
-    EXPECT_TRUE(gif_add(g, stills[i].pixels.data(), stills[i].dac, 50.0 * static_cast<double>(i)));
+    EXPECT_TRUE(gif_add(g, stills[i].pixels.data(), stills[i].dac, 6, 50.0 * static_cast<double>(i)));
   EXPECT_TRUE(gif_close(g, 50.0 * static_cast<double>(stills.size())));
   return bytes;
 }
@@ -121,8 +121,8 @@ TEST(GifRules, AnEightBitPaletteIsWrittenAsItStands) {
   for (int i = 0; i < 768; i++) first[i] = static_cast<uint8_t>(255 - i % 256);
   second = first;
   second[767] = 1;  // a change only in the palette is a new whole picture
-  ASSERT_TRUE(gif_add_rgb8(g, pixels, first.data(), 0));
-  ASSERT_TRUE(gif_add_rgb8(g, pixels, second.data(), 30));
+  ASSERT_TRUE(gif_add(g, pixels, first.data(), 8, 0));
+  ASSERT_TRUE(gif_add(g, pixels, second.data(), 8, 30));
   ASSERT_TRUE(gif_close(g, 60));
   std::vector<GifImage> im = images(bytes);
   ASSERT_EQ(2u, im.size());

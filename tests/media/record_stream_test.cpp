@@ -57,11 +57,11 @@ void expect_stream_writes_the_records(const std::vector<bool>& kinds) {
     if (step.entry >= 0) dac[step.entry * 3 + step.component] = step.value;
     for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 13 + n * 29);
     if (rgb8) {
-      ASSERT_TRUE(record_stream_put_rgb8(stream, pixels.data(), pixels.size(), dac)) << step.what;
-      ASSERT_TRUE(write_record_rgb8(vector_sink(expected), pixels.data(), pixels.size(), dac));
+      ASSERT_TRUE(record_stream_put(stream, pixels.data(), pixels.size(), dac, 8)) << step.what;
+      ASSERT_TRUE(write_record(vector_sink(expected), pixels.data(), pixels.size(), dac, 8));
     } else {
-      ASSERT_TRUE(record_stream_put(stream, pixels.data(), pixels.size(), dac)) << step.what;
-      ASSERT_TRUE(write_record(vector_sink(expected), pixels.data(), pixels.size(), dac));
+      ASSERT_TRUE(record_stream_put(stream, pixels.data(), pixels.size(), dac, 6)) << step.what;
+      ASSERT_TRUE(write_record(vector_sink(expected), pixels.data(), pixels.size(), dac, 6));
     }
     n++;
   }
@@ -98,7 +98,7 @@ TEST(RecordStream, ARecordOfAnySizeIsItsPixelsThenThePalette) {
   uint8_t dac[768] = {};
   dac[3] = 63;  // entry 1 red
   const uint8_t pixels[3] = {1, 2, 3};
-  ASSERT_TRUE(record_stream_put(stream, pixels, sizeof pixels, dac));
+  ASSERT_TRUE(record_stream_put(stream, pixels, sizeof pixels, dac, 6));
   ::close(fd);
   std::string got = read_file(path);
   ASSERT_EQ(3u + 1024u, got.size());
@@ -113,10 +113,10 @@ TEST(RecordStream, ADeviceThatTakesNothingIsAFailedWrite) {
   RecordStream stream = record_stream(fd);
   uint8_t dac[768] = {};
   std::vector<uint8_t> pixels(64000, 1);
-  EXPECT_FALSE(record_stream_put(stream, pixels.data(), pixels.size(), dac));
+  EXPECT_FALSE(record_stream_put(stream, pixels.data(), pixels.size(), dac, 6));
   ::close(fd);
   RecordStream closed = record_stream(-1);
-  EXPECT_FALSE(record_stream_put(closed, pixels.data(), pixels.size(), dac));
+  EXPECT_FALSE(record_stream_put(closed, pixels.data(), pixels.size(), dac, 6));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ class AllocTest : public ::testing::Test {
   // mode13-record's way: every presented picture written from the hook.
   static void write_presented(void* context, const uint8_t* screen, const uint8_t* dac) {
     auto* s = static_cast<RecordStream*>(context);
-    if (!record_stream_put(*s, screen, kScreenBytes, dac)) s->fd = -2;
+    if (!record_stream_put(*s, screen, kScreenBytes, dac, 6)) s->fd = -2;
   }
 
   std::string dir;

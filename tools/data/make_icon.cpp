@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   for (int y = 0; y < kSide; y++)
     std::memcpy(&square[static_cast<size_t>(y) * kSide], picture.pixels + (kTop + y) * kScreenWidth + kLeft, kSide);
   std::string error;
-  if (!write_png_file(out, square.data(), kSide, kSide, picture.dac, error)) {
+  if (!write_png_file(out, square.data(), kSide, kSide, picture.dac, 6, error)) {
     std::fprintf(stderr, "make_icon: %s\n", error.c_str());
     return 1;
   }

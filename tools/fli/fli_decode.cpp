@@ -32,7 +32,7 @@ struct Frame {
   const uint8_t* pixels;
   int width, height;
   const uint8_t* palette;
-  bool palette_8bit;
+  int palette_bits;  // 8 for an FLC's, 6 for the DAC's
 };
 
 // The outputs of one decode and its progress line; the GIF is opened at the
@@ -50,8 +50,7 @@ struct DecodeOut {
 bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::string& fault) {
   OutputFile png;
   if (!output_open(png, png_name(out.to.png_dir, n), {out.input}, fault)) return false;
-  bool ok = f.palette_8bit ? write_png_rgb8(file_sink(png.file), f.pixels, f.width, f.height, f.palette)
-                           : write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette);
+  bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits);
   if (ok) return output_commit(png, fault);
   output_abandon(png);
   fault = png.name + ": write failed";
@@ -63,8 +62,7 @@ bool write_gif_frame(DecodeOut& out, uint32_t n, const Frame& f) {
   if (out.gif == nullptr) out.gif = gif_open(file_sink(out.raw.file), f.width, f.height);
   if (out.gif == nullptr) return false;
   const double at_ms = static_cast<double>(n - 1) * out.delay_ms;
-  return f.palette_8bit ? gif_add_rgb8(out.gif, f.pixels, f.palette, at_ms)
-                        : gif_add(out.gif, f.pixels, f.palette, at_ms);
+  return gif_add(out.gif, f.pixels, f.palette, f.palette_bits, at_ms);
 }
 
 // Writes frame n (from 1) of the decode to the stream, the GIF or as
@@ -77,8 +75,7 @@ bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
     ok = write_png_frame(out, n, f, fault);
   } else {
     ok = !out.to.gif.empty() ? write_gif_frame(out, n, f)
-         : f.palette_8bit    ? record_stream_put_rgb8(out.stream, f.pixels, count, f.palette)
-                             : record_stream_put(out.stream, f.pixels, count, f.palette);
+                             : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
     if (!ok) fault = out.raw.name + ": write failed";
   }
   if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
@@ -96,7 +93,7 @@ int decode_flc(const FlicFile& file, uint32_t count, DecodeOut& out, uint32_t& u
   for (uint32_t n = 1; n <= count; n++) {
     // A frame it cannot read shows the last picture again, as the player does.
     if (!flic_next(file, play, target)) unreadable++;
-    const Frame frame{pixels.data(), static_cast<int>(file.width), static_cast<int>(file.height), palette, true};
+    const Frame frame{pixels.data(), static_cast<int>(file.width), static_cast<int>(file.height), palette, 8};
     if (!write_frame(out, n, frame)) return 1;
     progress_update(out.progress, n);
   }
@@ -118,7 +115,7 @@ int decode_fli(const FileBytes& bytes, uint32_t count, DecodeOut& out, uint32_t&
     fli_step(out.input.c_str(), canvas, back_buffer);
     if (fli_player().rewind_due) unreadable++;
     clock += fli_player().frame_delay_ms + 1u;
-    if (!write_frame(out, n, {canvas, kScreenWidth, kScreenHeight, vga_state().dac, false})) return 1;
+    if (!write_frame(out, n, {canvas, kScreenWidth, kScreenHeight, vga_state().dac, 6})) return 1;
     progress_update(out.progress, n);
   }
   fli_reset();

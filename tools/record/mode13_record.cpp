@@ -97,7 +97,7 @@ int write_png_picture(Outputs& out, const uint8_t* pixels, const uint8_t* dac, u
   OutputFile png;
   std::string fault;
   if (!output_open(png, png_name(out.png_dir, n), out.inputs, fault)) return fail(fault);
-  if (!write_png(file_sink(png.file), pixels, kScreenWidth, kScreenHeight, dac)) {
+  if (!write_png(file_sink(png.file), pixels, kScreenWidth, kScreenHeight, dac, 6)) {
     output_abandon(png);
     return fail(png.name + ": write failed");
   }
@@ -110,8 +110,8 @@ int write_picture(const RecordOptions& o, Outputs& out, const uint8_t* pixels, c
                   uint32_t pass) {
   if (o.kind == RecordOutput::kPng) return write_png_picture(out, pixels, dac, n);
   bool ok = o.kind == RecordOutput::kRaw
-                ? record_stream_put(out.records, pixels, kScreenBytes, dac)
-                : gif_add(out.gif, pixels, dac, static_cast<double>(pass) * o.ms_per_pass);
+                ? record_stream_put(out.records, pixels, kScreenBytes, dac, 6)
+                : gif_add(out.gif, pixels, dac, 6, static_cast<double>(pass) * o.ms_per_pass);
   return ok ? 0 : fail(out.stream.name + ": write failed");
 }
 

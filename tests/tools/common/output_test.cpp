@@ -40,7 +40,7 @@ void write_frame_png(const std::string& path, uint8_t shade) {
   for (int i = 0; i < 768; i++) im.palette[i] = static_cast<uint8_t>(i % 64);
   for (int p = 0; p < 64000; p++) im.pixels[p] = static_cast<uint8_t>(p / 320 + shade);
   std::string error;
-  ASSERT_TRUE(write_png_file(path, im.pixels, 320, 200, im.palette, error)) << error;
+  ASSERT_TRUE(write_png_file(path, im.pixels, 320, 200, im.palette, 6, error)) << error;
 }
 
 // Each run fails partway (a data folder that is not there, a missing font,

@@ -25,7 +25,7 @@ ProcessResult fli(const std::vector<std::string>& args, const std::string& cwd =
 // palette widened to 8 bits.
 std::string record_of(const FliImage& im) {
   uint8_t pal[1024];
-  record_palette(im.palette, pal);
+  record_palette(im.palette, 6, pal);
   return std::string(im.pixels, im.pixels + 64000) + std::string(pal, pal + 1024);
 }
 
@@ -65,7 +65,7 @@ TEST(FliTool, EncodeThenDecodeGivesThePicturesBackInPlayOrder) {
   std::vector<std::string> args = {"encode", "--speed", "3", "-o", dir + "/out.fli"};
   for (size_t i = 0; i < images.size(); i++) {
     std::string error, name = png_name(dir, static_cast<uint32_t>(i + 1));
-    ASSERT_TRUE(write_png_file(name, images[i].pixels, 320, 200, images[i].palette, error)) << error;
+    ASSERT_TRUE(write_png_file(name, images[i].pixels, 320, 200, images[i].palette, 6, error)) << error;
     args.push_back(name);
   }
   ProcessResult enc = fli(args);
@@ -100,7 +100,7 @@ TEST(FliTool, EncodeUsesSpeedFiveUnlessTold) {
   std::string dir = make_temp_dir("fli-speed");
   std::vector<FliImage> images = sample_images(2, 1);
   std::string error;
-  ASSERT_TRUE(write_png_file(dir + "/a.png", images[0].pixels, 320, 200, images[0].palette, error)) << error;
+  ASSERT_TRUE(write_png_file(dir + "/a.png", images[0].pixels, 320, 200, images[0].palette, 6, error)) << error;
   ProcessResult r = fli({"encode", "-o", "out.fli", "a.png"}, dir);
   ASSERT_EQ(0, r.status) << r.err;
   std::string s = read_file(dir + "/out.fli");
@@ -156,7 +156,7 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   std::string dir = make_temp_dir("fli-badpng");
   std::vector<FliImage> images = sample_images(3, 1);
   std::string error;
-  ASSERT_TRUE(write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, error)) << error;
+  ASSERT_TRUE(write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, 6, error)) << error;
   write_other_png(dir + "/rgb.png", 320, 200, PNG_COLOR_TYPE_RGB);
   write_other_png(dir + "/small.png", 100, 50, PNG_COLOR_TYPE_PALETTE);
   write_file(dir + "/text.png", std::string("not a picture\n"));

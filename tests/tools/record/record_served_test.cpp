@@ -42,7 +42,7 @@ std::string record_from_disk(const std::string& dir) {
     headless_begin_pass(pass);
     run_pass();
     for (const CapturedPicture& c : headless_take_captures())
-      write_record(vector_sink(records), c.pixels, sizeof c.pixels, c.dac);
+      write_record(vector_sink(records), c.pixels, sizeof c.pixels, c.dac, 6);
   }
   run_shutdown();
   fli_reset();
@@ -88,7 +88,7 @@ TEST(RecordServed, FliDecodeFromMemoryDecodesWhatThePlayerReadsFromDisk) {
     ASSERT_EQ(played.size(), records.size());
     for (size_t i = 0; i < played.size(); i++) {
       uint8_t palette[kRecordPaletteBytes];
-      record_palette(played[i].dac.data(), palette);
+      record_palette(played[i].dac.data(), 6, palette);
       std::string expected(played[i].pixels.begin(), played[i].pixels.end());
       expected.append(reinterpret_cast<const char*>(palette), sizeof palette);
       ASSERT_TRUE(expected == records[i]) << "frame " << i + 1;

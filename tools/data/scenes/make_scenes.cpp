@@ -31,7 +31,7 @@ void write_pngs(const std::string& dir, const std::string& name, const std::vect
   for (size_t i = 0; i < frames.size(); ++i) {
     std::string error;
     if (!write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels,
-                        kScreenWidth, kScreenHeight, frames[i].palette, error))
+                        kScreenWidth, kScreenHeight, frames[i].palette, 6, error))
       throw std::runtime_error(error);
   }
 }
