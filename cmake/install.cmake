@@ -37,6 +37,8 @@ endif()
 install(FILES ${MODE13_DATA_DIR}/terra.dat ${MODE13_DATA_DIR}/plane0.cel ${MODE13_DATA_DIR}/plane1.cel
               ${MODE13_DATA_DIR}/plane2.cel ${MODE13_DATA_DIR}/orbit.fli ${MODE13_DATA_DIR}/earth.fli
         DESTINATION ${MODE13_INSTALL_DATA})
+# Which licences the data files carry from their sources, beside them.
+install(FILES docs/DATA-LICENSES DESTINATION ${MODE13_INSTALL_DATA})
 install(FILES docs/man/mode13-record.1 docs/man/fli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(MODE13_WINDOW)

@@ -1,8 +1,8 @@
 // The only door from the demo to the machine: the VGA adapter, the keyboard,
 // the clock, files, memory and the process exit. On the DOS PC each of these
 // was a BIOS or DOS service or a port; here every host program links exactly
-// one implementation of them (platform/sdl or platform/headless) over the
-// emulated adapter state of platform/vga.h.
+// one implementation of them (platform/sdl, platform/term, platform/web or
+// platform/headless) over the emulated adapter state of platform/vga.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

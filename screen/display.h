@@ -11,7 +11,9 @@ constexpr int kBackBufferBytes = 65000;  // picture, then 1000 bytes never shown
 
 // The only state shared across modules: both exist from display_open to
 // display_close. back_buffer's first 64000 bytes are the picture of the pass;
-// within stage 1 it also holds the payload of the FLI frame being decoded.
+// while the player steps the animation, before the pass composes its picture,
+// it also holds the payload of the FLI frame being decoded when the frame is
+// read from a file (a file held in memory is decoded where it lies).
 // canvas (kScreenBytes) is the animation image, written only by the player.
 extern uint8_t* back_buffer;
 extern uint8_t* canvas;

@@ -68,6 +68,10 @@ TEST(Install, PutsProgramsManualPagesDataDesktopEntryAndIconUnderThePrefix) {
   }
   for (const char* file : kDataFiles)
     EXPECT_TRUE(read_file(data_path(file)) == read_file(in.prefix + "/share/mode13/" + file)) << file;
+  // The licences the data files carry from their sources lie beside them.
+  const std::string licences = read_file(in.prefix + "/share/mode13/DATA-LICENSES");
+  for (const char* needle : {"terra.dat", "earth.fli", "GPL-2+", "Unifont", "xplanet-images"})
+    EXPECT_NE(std::string::npos, licences.find(needle)) << needle;
   if (!window_build()) return;
   std::string entry = read_file(in.prefix + "/share/applications/mode13.desktop");
   EXPECT_NE(std::string::npos, entry.find("\nExec=mode13\n")) << entry;
