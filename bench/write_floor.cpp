@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/common/cli.h"
+
 namespace {
 
 constexpr size_t kPicture = 64000;
@@ -36,7 +38,13 @@ bool write_all(const uint8_t* p, size_t n) {
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: write_floor --records N [--copies C] [--bytes B >= 64000]\n"
+    "The floor of a whole-process comparison: writes N records to standard output,\n"
+    "copying a 64000-byte picture C times for each, and nothing else.\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "write_floor", kHelp)) return 0;
   unsigned long records = value_of(argc, argv, "--records", 0);
   unsigned long copies = value_of(argc, argv, "--copies", 0);
   size_t bytes = value_of(argc, argv, "--bytes", kPicture + 1024);

@@ -19,6 +19,7 @@
 
 #include "platform/term/render.h"
 #include "tests/termshot/screen.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -78,7 +79,16 @@ bool render_record(const std::string& path, int cols, int rows, TermColours colo
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: term_png --cols C --rows R [--cell W] -o OUT.png < SCREEN\n"
+    "       term_png --cols C --rows R [--cell W] --record REC.raw [--colours 256]\n"
+    "                [--sampling nearest] -o OUT.png\n"
+    "A picture of a terminal screen from the bytes that drew it (what tmux\n"
+    "capture-pane -p -e prints), or of the first picture of a mode13-record record as\n"
+    "mode13-term draws it in such a terminal; each cell W x 2W pixels (default 8).\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "term_png", kHelp)) return 0;
   int cols = 0, rows = 0, cell = 8;
   std::string out_path, record;
   TermColours colours = TermColours::kTrue;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // A whole decimal number of at most max, digits only.
 inline bool parse_uint(const char* s, unsigned long max, unsigned long& out) {
@@ -63,3 +64,21 @@ inline bool parse_key_spec(const char* s, uint32_t& pass, uint8_t& byte) {
 
 // "PROGRAM (mode13) VERSION" on standard output, as --version prints it.
 inline void print_version(const char* program) { std::printf("%s (mode13) %s\n", program, MODE13_VERSION); }
+
+// For the programs whose only options are these two (the data makers, the
+// test and benchmark tools): with --help or -h as the only argument prints
+// help (a usage line and what the program does) on standard output, with
+// --version the version, and gives true, when the caller ends with status 0.
+inline bool answer_help_or_version(int argc, char** argv, const char* program, const char* help) {
+  if (argc != 2) return false;
+  const std::string_view a = argv[1];
+  if (a == "--help" || a == "-h") {
+    std::fputs(help, stdout);
+    return true;
+  }
+  if (a == "--version") {
+    print_version(program);
+    return true;
+  }
+  return false;
+}

@@ -20,6 +20,7 @@
 #include "platform/headless/headless.h"
 #include "run/caption.h"
 #include "tools/data/unifont.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -48,7 +49,13 @@ void label(int y, const char* text) { draw_text(back_buffer, 4, static_cast<int1
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: font_specimen UNIFONT_HEX TERRA_DAT OUT.png\n"
+    "Draws the font specimen of the documentation: both captions, syllables composed\n"
+    "from TERRA_DAT above Unifont's own, and where the two differ.\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "font_specimen", kHelp)) return 0;
   if (argc != 4) {
     std::fprintf(stderr, "usage: font_specimen UNIFONT_HEX TERRA_DAT OUT.png\n");
     return 2;

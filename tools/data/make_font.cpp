@@ -21,6 +21,7 @@
 #include "gfx/font.h"
 #include "gfx/johab.h"
 #include "tools/data/unifont.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -169,7 +170,15 @@ std::vector<Cell> start_from_common_ink(const std::vector<Syllable>& list,
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: make_font UNIFONT_HEX OUT [--report]\n"
+    "Builds the caption's font file (terra.dat) from Unifont's glyphs in hex form:\n"
+    "Unifont's 8 x 16 glyphs for the single-byte block, and the Hangul jamo pieces\n"
+    "learnt from Unifont's composed syllables. --report prints how far the composed\n"
+    "syllables stand from Unifont's on standard error.\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "make_font", kHelp)) return 0;
   if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--report") != 0)) {
     std::fprintf(stderr, "usage: make_font UNIFONT_HEX OUT [--report]\n");
     return 2;

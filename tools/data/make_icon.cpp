@@ -10,6 +10,7 @@
 #include "media/png.h"
 #include "platform/headless/headless.h"
 #include "run/run.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -20,7 +21,13 @@ constexpr int kTop = (kScreenHeight - kSide) / 2;
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: make_icon DATA_DIR OUT.png\n"
+    "Draws the desktop icon: a square of a picture the demo presents, played from\n"
+    "the data files in DATA_DIR.\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "make_icon", kHelp)) return 0;
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_icon DATA_DIR OUT.png\n");
     return 2;

@@ -17,6 +17,7 @@
 #include "media/png.h"
 #include "screen/bytewriter.h"
 #include "tools/data/sprite_palette.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -214,7 +215,13 @@ bool write_preview(const std::string& path, const Sprite* frames) {
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: make_planes OUT_DIR [--preview FILE.png]\n"
+    "Draws the three frames of the plane sprite and writes plane0.cel, plane1.cel\n"
+    "and plane2.cel into OUT_DIR; --preview also writes the frames as one PNG.\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "make_planes", kHelp)) return 0;
   std::string out_dir, preview;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];

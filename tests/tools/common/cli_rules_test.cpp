@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/support.h"
@@ -210,6 +212,28 @@ TEST(CliRules, EveryProgramHasHelpAndVersion) {
     EXPECT_EQ(0, v.status);
     EXPECT_EQ(program + " (mode13) " MODE13_VERSION "\n", v.out);
   }
+}
+
+// The data makers and the test and benchmark tools answer the same two
+// options, and neither makes anything.
+TEST(CliRules, EveryToolHasHelpAndVersionToo) {
+  const std::string dir = test_temp_dir("tool-help");
+  for (const char* program :
+       {"make_font", "make_planes", "make_scenes", "make_icon", "font_specimen", "term_png", "write_floor"}) {
+    SCOPED_TRACE(program);
+    if (std::string_view(program) == "write_floor" && !fs::exists(bin_path(program))) continue;  // built with bench/
+    for (const char* flag : {"--help", "-h"}) {
+      ProcessResult r = run_process({bin_path(program), flag}, dir);
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      EXPECT_EQ(0u, r.out.find(std::string("usage: ") + program)) << r.out;
+      EXPECT_GT(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "a line on what it does: " << r.out;
+    }
+    ProcessResult v = run_process({bin_path(program), "--version"}, dir);
+    EXPECT_EQ(0, v.status);
+    EXPECT_EQ(std::string(program) + " (mode13) " MODE13_VERSION "\n", v.out);
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 // Runs argv with standard error on a pseudo-terminal and gives what the

@@ -10,6 +10,7 @@
 #include "media/png.h"
 #include "flic/fliwrite.h"
 #include "tools/data/scenes/scene.h"
+#include "tools/common/cli.h"
 
 namespace {
 
@@ -38,7 +39,14 @@ void write_pngs(const std::string& dir, const std::string& name, const std::vect
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "usage: make_scenes --day EARTH.jpg --night NIGHT.jpg -o DIR [--png DIR]\n"
+    "Renders the demo's two animations and writes orbit.fli and earth.fli into DIR,\n"
+    "from the day and night maps of the Earth; --png also writes every picture as an\n"
+    "indexed PNG.\n";
+
 int main(int argc, char** argv) {
+  if (answer_help_or_version(argc, argv, "make_scenes", kHelp)) return 0;
   std::string day, night, out, png;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
