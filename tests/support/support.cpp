@@ -143,40 +143,56 @@ std::string linked_data_folder(const std::string& tag, const std::string& missin
   return dir;
 }
 
-ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::string& input, const std::vector<std::string>& env) {
-  // A child that stops reading its input must not take the test down.
-  signal(SIGPIPE, SIG_IGN);
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  // The environment of the test, without a display unless one is asked for.
+int start_child(const ChildSpec& spec) {
+  // Everything the child needs is made before the fork: after it the child
+  // only wires its descriptors and runs the program.
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; e++) {
     std::string v = *e;
     if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
     bool replaced = false;
-    for (const std::string& add : env)
+    for (const std::string& add : spec.env)
       if (v.substr(0, v.find('=') + 1) == add.substr(0, add.find('=') + 1)) replaced = true;
     if (!replaced) vars.push_back(v);
   }
-  for (const std::string& add : env) vars.push_back(add);
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
+  vars.insert(vars.end(), spec.env.begin(), spec.env.end());
+  std::vector<char*> args, envp;
+  for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  int tty = -1;
+  if (!spec.tty.empty()) {
+    setsid();
+    tty = open(spec.tty.c_str(), O_RDWR);
   }
+  const int null = open("/dev/null", O_RDWR);
+  const int wanted[3] = {spec.in, spec.out, spec.err};
+  for (int target = 0; target < 3; target++) {
+    const int fd = wanted[target] == kChildTty ? tty : wanted[target] == kChildNull ? null : wanted[target];
+    if (fd < 0 || dup2(fd, target) < 0) _exit(126);
+  }
+  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+  execve(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
+int child_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                          const std::string& input, const std::vector<std::string>& env) {
+  // A child that stops reading its input must not take the test down.
+  signal(SIGPIPE, SIG_IGN);
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  ChildSpec spec{argv, cwd, env, in_pipe[0], out_pipe[1], err_pipe[1], ""};
+  const pid_t pid = start_child(spec);
+  if (pid < 0) throw std::runtime_error("fork failed");
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -228,7 +244,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     if (fds[i].fd >= 0) close(fds[i].fd);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.status = child_status(wstatus);
   return result;
 }
 

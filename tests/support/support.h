@@ -36,6 +36,30 @@ struct ProcessResult {
   std::string err;  // standard error
 };
 
+// A program the tests start: argv[0] a full path, run in cwd (empty: the
+// test's own folder) with the one environment rule of every child: the
+// test's environment without a display (DISPLAY, WAYLAND_DISPLAY), then env's
+// NAME=VALUE entries, each replacing the variable of that name. Its standard
+// input, output and error go to the descriptors given; kChildNull is
+// /dev/null, kChildTty the terminal named by tty, which becomes the child's
+// controlling terminal in a session of its own. The caller's descriptors
+// are to be close-on-exec (pipe2 with O_CLOEXEC), so that the child holds
+// only its three.
+constexpr int kChildNull = -1;
+constexpr int kChildTty = -2;
+struct ChildSpec {
+  std::vector<std::string> argv;
+  std::string cwd;
+  std::vector<std::string> env;
+  int in = kChildNull, out = kChildNull, err = kChildNull;
+  std::string tty;
+};
+// Starts the child; its pid, or -1 when fork failed. A child that cannot
+// enter cwd or open its streams exits 126; one that cannot run argv[0], 127.
+int start_child(const ChildSpec& spec);
+// The exit status of a finished child: its status, or 128 + its signal.
+int child_status(int wait_status);
+
 // How long run_process lets a program run before it kills it.
 constexpr int kProcessTimeoutSeconds = 120;
 

@@ -4,6 +4,7 @@
 // suites.
 #pragma once
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,33 +34,18 @@ struct Child {
   std::string out_path, err_path;
 };
 
-// Starts argv[0] (a full path) in cwd with the test's environment, no
-// display but what env gives, and env added.
+// Starts argv[0] (a full path) in cwd by start_child's rule, its output
+// and errors in the files of the Child.
 inline Child spawn(const std::vector<std::string>& argv, const std::string& cwd,
                    const std::vector<std::string>& env) {
   Child c;
   c.out_path = cwd + "/.stdout";
   c.err_path = cwd + "/.stderr";
-  std::vector<std::string> vars;
-  for (char** e = environ; *e != nullptr; e++) {
-    std::string v = *e;
-    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-    vars.push_back(v);
-  }
-  vars.insert(vars.end(), env.begin(), env.end());
-  c.pid = fork();
-  if (c.pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (!freopen(c.out_path.c_str(), "w", stdout) || !freopen(c.err_path.c_str(), "w", stderr))
-      _exit(126);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
+  const int out = open(c.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(c.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out >= 0 && err >= 0) c.pid = start_child(ChildSpec{argv, cwd, env, kChildNull, out, err, ""});
+  if (out >= 0) close(out);
+  if (err >= 0) close(err);
   return c;
 }
 
@@ -72,7 +58,7 @@ inline std::optional<int> wait_exit(Child& c, double seconds) {
     pid_t r = waitpid(c.pid, &ws, WNOHANG);
     if (r == c.pid) {
       c.pid = -1;
-      return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+      return child_status(ws);
     }
     if (Clock::now() > end) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -111,16 +97,12 @@ inline Server start_server(int width, int height, int depth = 24) {
     s.error = "pipe failed";
     return s;
   }
-  s.pid = fork();
-  if (s.pid == 0) {
-    close(fds[0]);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-    std::string fd = std::to_string(fds[1]);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-          "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // The server inherits the pipe's writing end, where it says its display.
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+  ChildSpec spec;
+  spec.argv = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  s.pid = start_child(spec);
   close(fds[1]);
   // Xvfb writes its display number once it accepts connections.
   std::string number;

@@ -35,6 +35,7 @@ void drain(int master, double seconds) {
 
 TEST(TermStall, PicturesAreSkippedWhileTheTerminalTakesNoBytesAndPassesGoOn) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
   ASSERT_GE(master, 0);
   ASSERT_EQ(0, grantpt(master));
   ASSERT_EQ(0, unlockpt(master));
@@ -45,21 +46,12 @@ TEST(TermStall, PicturesAreSkippedWhileTheTerminalTakesNoBytesAndPassesGoOn) {
   ioctl(master, TIOCSWINSZ, &ws);
   const std::string dir = make_temp_dir("term-stall");
   const std::string program = bin_path("mode13-term"), err = dir + "/err.txt";
-  const pid_t pid = fork();
+  const int errfd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(errfd, 0);
+  const pid_t pid = start_child(ChildSpec{{program}, MODE13_DATA_DIR, {"COLORTERM=truecolor", "MODE13_TERM_STATS=1"},
+                                          kChildTty, kChildTty, errfd, slave});
+  close(errfd);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setsid();
-    const int tty = open(slave.c_str(), O_RDWR);
-    const int errfd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (tty < 0 || errfd < 0 || chdir(MODE13_DATA_DIR) != 0) _exit(126);
-    dup2(tty, 0);
-    dup2(tty, 1);
-    dup2(errfd, 2);
-    setenv("COLORTERM", "truecolor", 1);
-    setenv("MODE13_TERM_STATS", "1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // Four seconds with nothing taken, then a second of reading, then Escape.
   std::this_thread::sleep_for(std::chrono::seconds(4));
   drain(master, 1.0);

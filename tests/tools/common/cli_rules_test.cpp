@@ -241,20 +241,9 @@ TEST(CliRules, EveryToolHasHelpAndVersionToo) {
 std::string stderr_on_a_terminal(const std::vector<std::string>& argv) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pty)";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(slave, 2);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    close(master);
-    close(slave);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  const pid_t pid = start_child(ChildSpec{argv, "", {}, kChildNull, kChildNull, slave, ""});
   close(slave);
   std::string out;
   char buf[4096];
