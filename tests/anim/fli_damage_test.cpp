@@ -17,6 +17,7 @@
 #include "platform/vga.h"
 #include "tests/support/fli_fixture.h"
 #include "tests/support/support.h"
+#include "tests/support/core_test.h"
 
 using fixture::Bytes;
 using fixture::chunk;
@@ -36,17 +37,14 @@ uint64_t shown() {
   return hash(canvas, kScreenBytes) * 31 + hash(vga_state().dac, 768);
 }
 
-class DamagedFli : public ::testing::Test {
+class DamagedFli : public CoreTest {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    fli_reset();
-    display_open();
+    CoreTest::SetUp();
     dir = make_temp_dir("damaged-fli");
   }
   void TearDown() override {
-    fli_reset();
-    display_close();
+    CoreTest::TearDown();
     // Each case writes some hundred damaged copies of the animations.
     std::filesystem::remove_all(dir);
   }

@@ -12,22 +12,17 @@
 #include "platform/vga.h"
 #include "tests/support/fli_fixture.h"
 #include "tests/support/support.h"
+#include "tests/support/core_test.h"
 
 using fixture::Bytes;
 
 namespace {
 
-class FliPacing : public ::testing::Test {
+class FliPacing : public CoreTest {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    fli_reset();
-    display_open();
+    CoreTest::SetUp();
     dir = make_temp_dir("pacing");
-  }
-  void TearDown() override {
-    fli_reset();
-    display_close();
   }
   std::string put(const std::string& name, const Bytes& bytes) {
     std::string path = dir + "/" + name;

@@ -10,19 +10,18 @@
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
 #include "tests/support/fli_fixture.h"
+#include "tests/support/core_test.h"
 
 using fixture::Bytes;
 
 namespace {
 
-class FliDecode : public ::testing::Test {
+class FliDecode : public CoreTest {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    display_open();
+    CoreTest::SetUp();
     std::memset(canvas, 0xAA, kScreenBytes);
   }
-  void TearDown() override { display_close(); }
   // Canvas bytes that are no longer 0xAA.
   int changed() const {
     int n = 0;

@@ -12,6 +12,7 @@
 #include "gfx/cel.h"
 #include "platform/headless/headless.h"
 #include "tests/support/support.h"
+#include "tests/support/core_test.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ using Bytes = std::vector<uint8_t>;
 // A 16-bit field the file holds only part of counts as missing.
 uint16_t field(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0; }
 
-class DamagedCel : public ::testing::TestWithParam<const char*> {
+class DamagedCel : public CoreParamTest<const char*> {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    display_open();
+    CoreTest::SetUp();
     dir = make_temp_dir("damaged-cel");
   }
-  void TearDown() override { display_close(); }
   std::string dir;
 };
 

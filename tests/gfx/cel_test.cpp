@@ -45,10 +45,7 @@ Bytes numbered(int count, int hole = 0) {
 
 class Cel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = make_temp_dir("cel");
-    headless_reset(10);
-  }
+  void SetUp() override { dir = make_temp_dir("cel"); }
   void TearDown() override {
     for (CelImage& image : images) free_cel(image);
   }

@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "tests/support/support.h"
 #include "tests/support/state_reset.h"
+#include "tests/support/core_test.h"
 
 namespace {
 
@@ -28,15 +29,12 @@ Bytes distinct_font() {
   return f;
 }
 
-class DamagedFont : public ::testing::Test {
+class DamagedFont : public CoreTest {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    display_open();
+    CoreTest::SetUp();
     dir = make_temp_dir("damaged-font");
-    syllable_state_reset();
   }
-  void TearDown() override { display_close(); }
   void load(const Bytes& bytes) {
     std::string path = dir + "/f" + std::to_string(serial++) + ".dat";
     write_file(path, bytes);

@@ -150,11 +150,7 @@ TEST_F(GlyphBlit, NoPositionWritesOutsideTheBackBuffer) {
 // bytes after 10336 never used.
 class FontLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    font_reset();  // as a run starts, whatever a test before left loaded
-    headless_reset(10);
-    dir = make_temp_dir("font");
-  }
+  void SetUp() override { dir = make_temp_dir("font"); }
   std::string put(const std::string& name, const std::vector<uint8_t>& bytes) {
     write_file(dir + "/" + name, bytes);
     return dir + "/" + name;

@@ -16,6 +16,7 @@
 #include "tests/support/font_fixture.h"
 #include "tests/support/support.h"
 #include "tests/support/state_reset.h"
+#include "tests/support/core_test.h"
 
 namespace {
 
@@ -57,17 +58,14 @@ Pieces composed(uint16_t c) {
   return read_pieces(syllable_state().syllable_bitmap);
 }
 
-class Johab : public ::testing::Test {
+class Johab : public CoreTest {
  protected:
   void SetUp() override {
-    headless_reset(10);
-    display_open();
+    CoreTest::SetUp();
     std::string dir = make_temp_dir("johab");
     write_file(dir + "/terra.dat", font_fixture::named_font());
     load_font((dir + "/terra.dat").c_str());
-    syllable_state_reset();
   }
-  void TearDown() override { display_close(); }
   // The 16 x 16 cell of back_buffer at (x, y), as bitmap bytes.
   static std::vector<uint8_t> cell(int x, int y, int width) {
     std::vector<uint8_t> bytes(static_cast<size_t>(width / 8 * 16), 0);
@@ -329,13 +327,12 @@ TEST_F(Johab, ALeadByteBeforeTheEndPairsWithTheTerminatorAndReadsNoFurther) {
 
 // Until the font is loaded there is nothing to draw with; a line drawn that
 // early leaves the picture as it was.
-TEST(JohabBeforeFont, ALineDrawnBeforeTheFontIsLoadedDrawsNothing) {
-  if (glyph_font().ascii_glyphs != nullptr) GTEST_SKIP() << "this process has loaded a font already";
-  headless_reset(10);
-  display_open();
+class JohabBeforeFont : public CoreTest {};
+
+TEST_F(JohabBeforeFont, ALineDrawnBeforeTheFontIsLoadedDrawsNothing) {
+  ASSERT_EQ(nullptr, glyph_font().ascii_glyphs) << "every test starts with no font loaded";
   draw_text(back_buffer, 10, 10, 5, "A\xB7\x69" "B");
   for (int i = 0; i < kBackBufferBytes; i++) ASSERT_EQ(0, back_buffer[i]) << i;
-  display_close();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "run/planes.h"
 #include "tests/support/support.h"
 #include "tests/support/state_reset.h"
+#include "tests/support/core_test.h"
 
 namespace {
 
@@ -66,17 +67,12 @@ const Expected kTable[] = {
     {0, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},  // after the wrap
 };
 
-class Planes : public ::testing::Test {
+class Planes : public CoreTest {
  protected:
   void SetUp() override {
+    CoreTest::SetUp();
     dir = make_temp_dir("planes");
     ASSERT_EQ(0, chdir(dir.c_str()));
-    headless_reset(10);
-    display_open();
-  }
-  void TearDown() override {
-    planes_reset();
-    display_close();
   }
   void write_images(int width, int height) {
     for (int k = 0; k < 3; k++) {

@@ -24,6 +24,8 @@
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
 #include "platform/vga.h"
+#include "tests/support/core_test.h"
+#include "tests/support/state_reset.h"
 
 extern char** environ;
 
@@ -310,3 +312,44 @@ std::string pal8_record(const uint8_t* pixels, size_t n, const uint8_t* rgb) {
   }
   return r;
 }
+
+void core_state_reset(double ms_per_pass) {
+  fli_reset();
+  if (back_buffer != nullptr) display_close();
+  font_reset();
+  planes_reset();
+  random_reset();
+  syllable_state_reset();
+  fli_decode_portable(false);
+  headless_reset(ms_per_pass);
+}
+
+void CoreTest::SetUp() { display_open(); }
+
+void CoreTest::TearDown() {
+  fli_reset();
+  if (back_buffer != nullptr) display_close();
+}
+
+namespace {
+
+// Before every test: the fresh state above, in the folder the suites were
+// started in (a test may have moved into a folder of its own and left it).
+class FreshState : public ::testing::EmptyTestEventListener {
+ public:
+  FreshState() : start_dir_(std::filesystem::current_path().string()) {}
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (chdir(start_dir_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << start_dir_;
+    core_state_reset();
+  }
+
+ private:
+  std::string start_dir_;
+};
+
+const bool kFreshStateListening = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
+  return true;
+}();
+
+}  // namespace
