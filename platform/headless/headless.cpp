@@ -1,18 +1,13 @@
 #include "platform/headless/headless.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/script.h"
 #include "platform/vga.h"
 
 namespace {
-
-struct ScriptedKey {
-  uint32_t pass;
-  uint8_t byte;
-};
 
 struct Headless {
   double ms_per_pass = 1000.0 / 70.0;
@@ -41,9 +36,8 @@ void headless_reset(double ms_per_pass) {
 void headless_script_key(uint32_t pass, uint8_t byte) { host.script.push_back({pass, byte}); }
 
 void headless_begin_pass(uint32_t pass) {
-  host.clock_ms = static_cast<uint64_t>(std::floor(static_cast<double>(pass) * host.ms_per_pass));
-  for (const ScriptedKey& k : host.script)
-    if (k.pass == pass) key_queue_push(k.byte);
+  host.clock_ms = script_clock_ms(host.ms_per_pass, pass);
+  script_feed(host.script, pass, key_queue_push);
 }
 
 void headless_set_clock_ms(uint64_t ms) { host.clock_ms = ms; }

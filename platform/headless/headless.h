@@ -1,8 +1,8 @@
 // The headless host: the emulated PC without a window, for tests, recording
-// (`mode13-record`) and decoding (`fli decode`). Passes count from 0. A key
-// byte scripted for pass P enters the key queue at the start of pass P, and
-// the virtual clock reads floor(P * ms_per_pass) milliseconds all through
-// pass P. Every presented picture is captured with the DAC of that moment.
+// (`mode13-record`) and decoding (`fli decode`), running passes by the rules
+// of platform/script.h (keys at the start of their pass, the clock at
+// floor(P * ms_per_pass)). Every presented picture is captured with the DAC
+// of that moment.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 
 #include "media/gif.h"
 #include "run/args.h"
+#include "platform/script.h"
 #include "tools/common/cli.h"
 #include "tools/common/output_file.h"
 
@@ -15,8 +15,6 @@
 namespace {
 
 constexpr unsigned long kMaxPasses = 100000000ul;
-constexpr size_t kKeyQueueBytes = 256;  // the adapter's keyboard queue
-constexpr uint8_t kEscape = 27;
 
 const char kUsage[] =
     "usage: mode13-record [--data DIR] [--passes N] [--key PASS:BYTE]... [--ms-per-pass MS]\n"
@@ -126,42 +124,4 @@ RecordOptions parse_record_options(int argc, char** argv) {
   if (outputs != 1) usage("name exactly one output");
   check(o);
   return o;
-}
-
-KeyPlan plan_keys(const std::vector<std::pair<uint32_t, uint8_t>>& keys, uint64_t passes) {
-  std::vector<std::pair<uint32_t, uint8_t>> sorted = keys;
-  std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  KeyPlan plan{false, 0, 0, passes == 0 ? 0 : passes - 1};
-  std::deque<uint8_t> queue;
-  uint64_t end = passes;  // the first pass that does not run
-  uint64_t read = 0;
-  uint64_t pass = 0;      // the next pass whose read is still to come
-  auto read_through = [&](uint64_t last) {  // the reads of passes pass .. last-1
-    while (pass < last && pass < end && !queue.empty()) {
-      uint8_t b = queue.front();
-      queue.pop_front();
-      read++;
-      if (b == kEscape) end = pass + 1;
-      pass++;
-    }
-    if (pass < last) pass = last;
-  };
-  size_t i = 0;
-  while (i < sorted.size()) {
-    uint64_t at = sorted[i].first;
-    read_through(at);
-    if (at >= end) break;
-    for (; i < sorted.size() && sorted[i].first == at; i++) {
-      if (queue.size() == kKeyQueueBytes && !plan.overflow) {
-        plan.overflow = true;
-        plan.overflow_pass = static_cast<uint32_t>(at);
-      }
-      queue.push_back(sorted[i].second);
-    }
-    read_through(at + 1);
-  }
-  read_through(end);
-  plan.unread = keys.size() - read;
-  plan.last_pass = end == 0 ? 0 : end - 1;
-  return plan;
 }

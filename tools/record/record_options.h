@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/script.h"
+
 enum class RecordOutput { kRaw, kPng, kGif };
 
 struct RecordOptions {
@@ -24,14 +26,3 @@ constexpr unsigned long long kRecordBytes = 64000 + 1024;
 // Reads the command line. --help and --version print and exit 0; a usage
 // error exits 2 with its reason and the usage line on stderr.
 RecordOptions parse_record_options(int argc, char** argv);
-
-// What happens to the scripted keys, as the frame loop takes them: every
-// byte scripted for pass P joins the keyboard queue at the start of pass P
-// and each pass reads one byte, the run ending after the pass that reads 27.
-struct KeyPlan {
-  bool overflow;           // the queue's 256 bytes would not hold them all
-  uint32_t overflow_pass;  // the first pass where they would not
-  uint64_t unread;         // bytes the run ends before reading
-  uint64_t last_pass;      // the run's last pass
-};
-KeyPlan plan_keys(const std::vector<std::pair<uint32_t, uint8_t>>& keys, uint64_t passes);
