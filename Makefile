@@ -69,7 +69,8 @@ check-hardening: build
 WEB_BUILD ?= $(BUILD)/web-build
 web: build
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DMODE13_WEB_DATA=$(abspath $(BUILD))/data -DMODE13_WEB_OUT=$(abspath $(BUILD))/web
+	  -DMODE13_WEB_DATA=$(abspath $(BUILD))/data -DMODE13_WEB_ICON=$(abspath $(BUILD))/installed/mode13.png \
+	  -DMODE13_WEB_OUT=$(abspath $(BUILD))/web
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Line and branch coverage of run/, anim/, flic/, gfx/, screen/ and platform/ by the

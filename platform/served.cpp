@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kServedFiles = 4;
+constexpr int kServedFiles = 8;  // the web page serves all six data files
 constexpr int kServedHandles = 8;
 constexpr int kServedHandle = 1 << 30;
 ServedFile served[kServedFiles];

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Serves the file of this name from the caller's bytes until vga_reset or a
-// call with a null name (which stops all); up to four files at once, false
+// call with a null name (which stops all); up to eight files at once, false
 // when full. The name and the bytes stay the caller's and must outlive it.
 bool serve_file(const char* name, const uint8_t* bytes, size_t n);
 

@@ -1,7 +1,13 @@
-// The page around the demo: starts a run, calls it once per display refresh,
-// draws its picture on the canvas, hands it the keyboard, and shows how the
-// run ended. Each run is a fresh instance of the program, as running it again
-// from the DOS prompt was. Appended to the compiled program (createMode13).
+// The page around the demo: loads the data files, starts a run, calls it
+// once per display refresh, draws its picture on the canvas, hands it the
+// keyboard and the taps, and shows how the run ended. Each run is a fresh
+// instance of the program, as running it again from the DOS prompt was.
+// Appended to the compiled program (createMode13).
+//
+// The data come in two scripts of their own: mode13-start.js (orbit.fli, the
+// planes and the font: what the first picture needs) and mode13-earth.js
+// behind it, which the first key switches to; keys typed before it is in
+// wait for it. A scripted run (?record=) waits for both.
 (() => {
   'use strict';
   const canvas = document.getElementById('screen');
@@ -12,12 +18,19 @@
   const ended = document.getElementById('ended');
   const again = document.getElementById('again');
   const full = document.getElementById('full');
+  const hint = document.getElementById('hint');
   const kPictureBytes = 320 * 200 * 4;
   const kRecordBytes = 64000 + 1024;
+  // The longest word of the address the page reads: the longest a valid
+  // one can be is a few dozen characters.
+  const kMaxWordChars = 1000;
+  const kDataScripts = { start: 'mode13-start.js', earth: 'mode13-earth.js' };
 
   let demo = null;      // the running instance, or null
   let lastLine = '';    // the program's last line of output
   let scheduled = 0;    // the pending animation frame
+  const data = {};      // name -> [[file, bytes], ...] once a data script is in
+  const waiting = {};   // name -> functions to call when it is
 
   // What the test suite and the benchmark read.
   window.mode13Passes = 0;
@@ -34,10 +47,79 @@
   function show(state, line) {
     canvas.hidden = state !== 'picture';
     ended.hidden = state !== 'ended';
-    text.hidden = state !== 'fatal';
+    text.hidden = state !== 'fatal' && state !== 'loading';
     text.textContent = line || '';
     document.body.dataset.state = state;
   }
+
+  // ---- The data scripts -------------------------------------------------
+
+  function fromBase64(s) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(s);
+    const bin = atob(s);
+    const out = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+    return out;
+  }
+
+  // What a data script calls when it runs.
+  window.mode13Data = (name, files) => {
+    data[name] = files.map(([file, b64]) => [file, fromBase64(b64)]);
+    for (const f of waiting[name] || []) f();
+    delete waiting[name];
+  };
+
+  function whenIn(name, f) {
+    if (data[name]) return void f();
+    (waiting[name] = waiting[name] || []).push(f);
+  }
+
+  function failed(name) {
+    demo = null;
+    cancelAnimationFrame(scheduled);
+    show('fatal', `${kDataScripts[name]} could not be loaded`);
+  }
+
+  function runScript(src, name) {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onerror = () => failed(name);
+    document.head.appendChild(script);
+  }
+
+  // Served over http(s) the script comes through fetch, so that the page can
+  // tell how much of it is in; from disk, where fetch cannot read a file, as
+  // a plain script. progress(fraction or null) hears of it.
+  async function load(name, progress) {
+    const src = kDataScripts[name];
+    if (!/^https?:$/.test(location.protocol)) return runScript(src, name);
+    let response;
+    try {
+      response = await fetch(src);
+    } catch (e) {
+      return failed(name);
+    }
+    if (!response.ok || !response.body) return failed(name);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    const parts = [];
+    let got = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      got += value.length;
+      progress(total ? Math.min(got / total, 1) : null, got);
+    }
+    runScript(URL.createObjectURL(new Blob(parts, { type: 'text/javascript' })), name);
+  }
+
+  function loadingLine(what, fraction, got) {
+    const amount = fraction === null ? `${Math.round(got / 1024)} KB` : `${Math.floor(fraction * 100)} %`;
+    return `loading ${what}: ${amount}`;
+  }
+
+  // ---- The run ----------------------------------------------------------
 
   function draw(bytes) {
     picture.data.set(bytes);
@@ -103,36 +185,93 @@
     scheduled = requestAnimationFrame(tick);
   }
 
-  function scriptedTick() {
-    if (demo === null) return;
-    const start = performance.now();
-    const going = guarded(() => demo._web_tick(start));
-    window.mode13Busy += performance.now() - start;
-    if (demo === null) return;
-    window.mode13Passes = demo._web_passes();
-    if (going !== 0) return void setTimeout(scriptedTick, 0);
-    const at = demo._web_records();
-    const record = demo.HEAPU8.slice(at, at + demo._web_records_size());
-    demo = null;
-    if (record.length >= kRecordBytes) drawRecord(record.subarray(record.length - kRecordBytes));
-    show('picture');
-    window.mode13Record = record;
-    document.title = 'recorded';
+  // A scripted run: a batch of passes a call, their records copied into one
+  // block of the run's size as they come.
+  function scripted() {
+    let block;
+    try {
+      block = new Uint8Array(demo._web_record_passes() * kRecordBytes);
+    } catch (e) {
+      demo = null;
+      return show('fatal', `the browser gives no room for the records of ${recordWord()} passes`);
+    }
+    let filled = 0;
+    const step = () => {
+      if (demo === null) return;
+      const start = performance.now();
+      const going = guarded(() => demo._web_tick(start));
+      if (demo === null) return;
+      const at = demo._web_records();
+      const n = demo._web_records_size();
+      block.set(demo.HEAPU8.subarray(at, at + n), filled);
+      filled += n;
+      window.mode13Busy += performance.now() - start;
+      window.mode13Passes = demo._web_passes();
+      if (going !== 0) return void setTimeout(step, 0);
+      demo = null;
+      const record = filled === block.length ? block : block.subarray(0, filled);
+      if (record.length >= kRecordBytes) drawRecord(record.subarray(record.length - kRecordBytes));
+      show('picture');
+      window.mode13Record = record;
+      document.title = 'recorded';
+    };
+    step();
+  }
+
+  function recordWord() {
+    return new URLSearchParams(location.search).get('record');
+  }
+
+  // Calls f with the text in a block of the program's memory and its length
+  // in bytes (the block freed after); no copy on the program's stack.
+  function withText(instance, s, f) {
+    const bytes = new TextEncoder().encode(s);
+    const at = instance._web_room(bytes.length);
+    instance.HEAPU8.set(bytes, at);
+    try {
+      return f(at, bytes.length);
+    } finally {
+      instance._web_free(at);
+    }
+  }
+
+  // A word for the line that refuses it: shown as typed, cut when long.
+  function shown(s) {
+    const safe = s.replace(/\0/g, '%00');
+    return safe.length > 40 ? `${safe.slice(0, 40)}…` : safe;
   }
 
   // The address's words, handed over one by one; a bad one is the one line.
   function configure(instance) {
     for (const [name, value] of new URLSearchParams(location.search)) {
-      if (!instance.ccall('web_option', 'number', ['string', 'string'], [name, value])) {
-        show('fatal', `?${name}=${value} is not a valid ${name}`);
+      if (name.length + value.length > kMaxWordChars) {
+        show('fatal', `?${shown(name)}=${shown(value)} is longer than the ${kMaxWordChars} characters the page reads`);
         return false;
       }
+      const line = withText(instance, name, (n, nl) => withText(instance, value, (v, vl) =>
+        instance.UTF8ToString(instance._web_option(n, nl, v, vl))));
+      if (line !== '') {
+        show('fatal', `?${shown(name)}=${shown(value)} ${line}`);
+        return false;
+      }
+    }
+    const line = instance.UTF8ToString(instance._web_check());
+    if (line !== '') {
+      show('fatal', `?key: ${line}`);
+      return false;
     }
     return true;
   }
 
+  function serve(instance, name) {
+    for (const [file, bytes] of data[name]) {
+      const at = instance._web_room(bytes.length);
+      instance.HEAPU8.set(bytes, at);
+      withText(instance, file, (n, nl) => instance._web_serve(n, nl, at, bytes.length));
+    }
+  }
+
   async function run() {
-    show('text');
     lastLine = '';
     window.mode13FirstPicture = null;
     window.mode13Busy = 0;
@@ -143,12 +282,29 @@
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
     });
     if (!configure(instance)) return;
-    demo = instance;
-    guarded(() => demo._web_start(performance.now()));
-    if (demo === null) return;
-    if (demo._web_scripted()) return scriptedTick();
-    // The first pass at once, rather than at the next refresh.
-    tick(performance.now());
+    const scriptedRun = instance._web_scripted() !== 0;
+    whenIn(scriptedRun ? 'earth' : 'start', () => whenIn('start', () => {
+      if (document.body.dataset.state === 'fatal') return;
+      show('text');
+      serve(instance, 'start');
+      demo = instance;
+      const earthIn = !!data.earth;
+      if (earthIn) serve(instance, 'earth');
+      guarded(() => demo._web_start(performance.now()));
+      if (demo === null) return;
+      if (scriptedRun) return scripted();
+      if (!earthIn) {
+        demo._web_hold(1);
+        whenIn('earth', () => {
+          if (demo !== instance) return;
+          serve(instance, 'earth');
+          demo._web_hold(0);
+          hint.textContent = hint.dataset.text;
+        });
+      }
+      // The first pass at once, rather than at the next refresh.
+      tick(performance.now());
+    }));
   }
 
   function toggleFullScreen() {
@@ -168,14 +324,17 @@
       return;
     }
     if (demo === null) return;
-    const answer = demo.ccall('web_key', 'number', ['string', 'string', 'number'],
-                              [e.code, e.key, kMods(e)]);
+    const answer = withText(demo, e.code, (c, cl) => withText(demo, e.key, (k, kl) =>
+      demo._web_key(c, cl, k, kl, kMods(e))));
     if (answer & 1) e.preventDefault();
     if ((answer & 2) && !e.repeat) toggleFullScreen();
   });
-  canvas.addEventListener('pointerdown', (e) => {
+  // A tap anywhere but on the bar's buttons is the space bar.
+  document.addEventListener('pointerdown', (e) => {
+    if (e.target.closest('button')) return;
+    if (demo === null) return;
     e.preventDefault();
-    if (demo !== null) demo._web_tap();
+    demo._web_tap();
   });
   document.addEventListener('visibilitychange', () => {
     if (demo === null || demo._web_scripted()) return;
@@ -185,5 +344,18 @@
   });
   full.addEventListener('click', () => { full.blur(); toggleFullScreen(); });
   again.addEventListener('click', () => { again.blur(); run(); });
+
+  // The hint speaks of taps where the device has touch.
+  const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  hint.dataset.text = touch ? 'a tap switches the animation' : 'any key switches the animation, Esc ends';
+  hint.textContent = hint.dataset.text;
+
+  show('loading', 'loading orbit.fli, the planes and the font');
+  load('start', (f, got) => {
+    if (!data.start && document.body.dataset.state === 'loading')
+      text.textContent = loadingLine('orbit.fli, the planes and the font', f, got);
+  }).then(() => whenIn('start', () => load('earth', (f, got) => {
+    if (!data.earth) hint.textContent = loadingLine('earth.fli', f, got);
+  })));
   run();
 })();

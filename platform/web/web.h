@@ -16,6 +16,12 @@ void web_take_page_keys(bool take);
 // A key byte into the keyboard queue, as if typed.
 void web_push_key(uint8_t byte);
 
+// While held, the page's keys and taps wait (up to the 256 bytes the
+// keyboard queue holds) instead of reaching the queue: the page holds them
+// until earth.fli, which the first key switches to, has arrived. Released,
+// they enter the queue in the order typed.
+void web_hold_keys(bool hold);
+
 // Called after each presented picture with the adapter as it stands.
 void web_on_present(void (*listener)());
 

@@ -144,10 +144,10 @@ TEST_F(ServedFile, AViewIsTheBytesInPlaceOnlyWhenAllOfThemAreThere) {
 
 namespace {
 
-// The demo's two animations are served side by side; a fifth file finds no
-// room and is left to the disk.
-TEST_F(ServedFile, FourFilesAreServedAtOnceEachWithItsOwnBytes) {
-  std::vector<std::string> names = {"a.fli", "b.fli", "c.fli", "d.fli"};
+// The web page serves all six data files side by side; a ninth file finds
+// no room and is left to the disk.
+TEST_F(ServedFile, EightFilesAreServedAtOnceEachWithItsOwnBytes) {
+  std::vector<std::string> names = {"a.fli", "b.fli", "c.fli", "d.fli", "f.fli", "g.fli", "h.fli", "i.fli"};
   std::vector<std::vector<uint8_t>> contents;
   for (size_t i = 0; i < names.size(); i++) contents.push_back(std::vector<uint8_t>(10, static_cast<uint8_t>(i + 1)));
   for (size_t i = 0; i < names.size(); i++)

@@ -1,0 +1,212 @@
+// fli.html's own script, appended to its program (createFliPlay): files
+// dropped or picked are played one at a time, each at its own pace through
+// its ring frame, with fli play's keys; the panel holds `fli info`'s text,
+// the footer the frame, a bar to scrub, the saves and the file's one line.
+(() => {
+  'use strict';
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d');
+  const stage = $('stage');
+  const scrub = $('scrub');
+  const line = $('line');
+
+  let fli = null;        // the program, once compiled
+  let files = [];        // { name, bytes } in the order given
+  let index = 0;
+  let playable = false;  // the shown file is one the reader plays
+  let paused = false;
+  let lastFrameMs = 0;
+  let picture = null;
+  let printed = [];      // what fli info writes, line by line
+  let faultLine = '';    // the one line of a fault
+
+  // What the tests read.
+  window.fliStatus = () => ({
+    file: files.length ? files[index].name : null, index, files: files.length, playable, paused,
+    frame: playable ? fli._fp_frame() : 0, frames: playable ? fli._fp_frames() : 0,
+    line: line.textContent,
+  });
+  window.fliFirstPicture = null;  // page clock when a file's first picture was drawn
+
+  function withName(name, f) {
+    const bytes = new TextEncoder().encode(name);
+    const at = fli._fp_room(bytes.length + 1);
+    fli.HEAPU8.set(bytes, at);
+    try {
+      return f(at, bytes.length);
+    } finally {
+      fli._fp_free(at);
+    }
+  }
+
+  function draw() {
+    const w = fli._fp_width();
+    const h = fli._fp_height();
+    const at = fli._fp_rgba();
+    picture.data.set(fli.HEAPU8.subarray(at, at + w * h * 4));
+    context.putImageData(picture, 0, 0);
+    const frame = fli._fp_frame();
+    const frames = fli._fp_frames();
+    scrub.value = String(frame);
+    $('counter').textContent = `frame ${frame} of ${frames + 1}${frame === frames + 1 ? ' (ring)' : ''}` +
+      (files.length > 1 ? ` · file ${index + 1} of ${files.length}` : '') + (paused ? ' · paused' : '');
+  }
+
+  // The picture's box: 320 x 200 at 4:3, other sizes with square pixels.
+  function size(w, h) {
+    canvas.width = w;
+    canvas.height = h;
+    picture = context.createImageData(w, h);
+    canvas.style.aspectRatio = w === 320 && h === 200 ? '4 / 3' : `${w} / ${h}`;
+    canvas.style.width = `min(100cqw, 100cqh * ${w === 320 && h === 200 ? 4 / 3 : w / h})`;
+  }
+
+  function info(name) {
+    printed = [];
+    faultLine = '';
+    withName(name, (at, n) => fli._fp_info(at, n));
+    $('info').textContent = printed.join('\n');
+    if (faultLine) line.textContent = faultLine;
+  }
+
+  function show(i) {
+    index = (i + files.length) % files.length;
+    const f = files[index];
+    const at = fli._fp_room(f.bytes.length);
+    fli.HEAPU8.set(f.bytes, at);
+    playable = fli._fp_load(at, f.bytes.length) === 1;
+    line.textContent = '';
+    for (const b of [scrub, $('gif'), $('png')]) b.disabled = !playable;
+    canvas.hidden = !playable;
+    $('drop').hidden = playable;
+    document.title = `fli play: ${f.name}`;
+    if (playable) {
+      size(fli._fp_width(), fli._fp_height());
+      scrub.max = String(fli._fp_frames() + 1);
+      lastFrameMs = performance.now();
+      draw();
+      window.fliFirstPicture = performance.now();
+    } else {
+      line.textContent = `fli: ${f.name}: ${fli.UTF8ToString(fli._fp_line())}`;
+      $('drop').textContent = 'Not a file fli plays.';
+      $('counter').textContent = files.length > 1 ? `file ${index + 1} of ${files.length}` : '';
+    }
+    // The text of fli info after the first picture is up: a long file's
+    // takes longer than its picture.
+    $('info').textContent = '';
+    setTimeout(() => { if (files[index] === f) info(f.name); }, 0);
+  }
+
+  // A frame that cannot be read whole sends play back to the loop's start,
+  // as in fli play; the file's one line says why.
+  function step() {
+    if (fli._fp_next() === 0 && !line.textContent)
+      line.textContent = `fli: ${files[index].name}: a frame could not be read whole; play goes back to the loop's start`;
+  }
+
+  // The next frame once more than the file's delay has passed since the
+  // last; with several files, after the ring frame's time the next file.
+  function tick(now) {
+    requestAnimationFrame(tick);
+    if (!playable || paused || now - lastFrameMs <= fli._fp_delay_ms()) return;
+    if (files.length > 1 && fli._fp_frame() === fli._fp_frames() + 1) return show(index + 1);
+    step();
+    lastFrameMs = now;
+    draw();
+  }
+
+  async function open(list) {
+    await ready;
+    const got = [];
+    for (const f of list) got.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    if (!got.length) return;
+    files = got;
+    paused = false;
+    show(0);
+  }
+
+  function save(bytes, name, type) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+
+  function base(name) { return name.replace(/\.[^.]*$/, ''); }
+
+  function saveGif() {
+    if (!playable) return;
+    if (fli._fp_gif() !== 1) return void (line.textContent = `fli: ${files[index].name}: ${fli.UTF8ToString(fli._fp_line())}`);
+    const at = fli._fp_out();
+    save(fli.HEAPU8.slice(at, at + fli._fp_out_size()), `${base(files[index].name)}.gif`, 'image/gif');
+  }
+
+  // The frame shown, as the browser writes a canvas out as PNG.
+  function savePng() {
+    if (!playable) return;
+    const name = `${base(files[index].name)}-${fli._fp_frame()}.png`;
+    canvas.toBlob((blob) => save(blob, name, 'image/png'), 'image/png');
+  }
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) return void document.exitFullscreen();
+    if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+  }
+
+  function key(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey && e.code !== 'Enter') return;
+    if (e.target === scrub && (e.code === 'ArrowLeft' || e.code === 'ArrowRight' || e.code === 'Home')) e.target.blur();
+    const k = e.code;
+    if (k === 'KeyF' || (k === 'Enter' && e.altKey)) {
+      if (!e.repeat) toggleFullScreen();
+    } else if (k === 'KeyN' || k === 'KeyP') {
+      if (files.length) show(index + (k === 'KeyN' ? 1 : -1));
+    } else if (!playable) {
+      return;
+    } else if (k === 'Space') {
+      paused = !paused;
+      lastFrameMs = performance.now();
+      draw();
+    } else if (k === 'ArrowRight') {
+      if (paused) { step(); draw(); }
+    } else if (k === 'ArrowLeft') {
+      if (paused) { fli._fp_seek(Math.max(1, fli._fp_frame() - 1)); draw(); }
+    } else if (k === 'Home') {
+      fli._fp_restart();
+      lastFrameMs = performance.now();
+      draw();
+    } else {
+      return;
+    }
+    e.preventDefault();
+  }
+
+  window.addEventListener('keydown', key);
+  scrub.addEventListener('input', () => {
+    fli._fp_seek(Number(scrub.value));
+    lastFrameMs = performance.now();
+    draw();
+  });
+  $('pick').addEventListener('change', (e) => open(Array.from(e.target.files)));
+  $('gif').addEventListener('click', (e) => { e.target.blur(); saveGif(); });
+  $('png').addEventListener('click', (e) => { e.target.blur(); savePng(); });
+  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('over'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('over'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('over');
+    open(Array.from(e.dataTransfer.files));
+  });
+
+  const ready = createFliPlay({
+    print: (s) => printed.push(s),
+    printErr: (s) => { faultLine = s; },
+  }).then((instance) => {
+    fli = instance;
+    requestAnimationFrame(tick);
+  });
+})();

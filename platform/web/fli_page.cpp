@@ -1,0 +1,174 @@
+// `fli play` in a web page: the program behind fli.html (platform/web/fli.js
+// calls in here). One file at a time is held, played frame by frame with
+// the FLIC reader in play order through its ring frame, shown through its
+// palette as RGBA, described by `fli info`'s own text, and written as the
+// GIF `fli decode --gif` writes, with the same writer.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flic/flic.h"
+#include "media/gif.h"
+#include "platform/vga.h"
+#include "tools/fli/fli_tool.h"
+
+namespace {
+
+struct Shown {
+  std::vector<uint8_t> bytes;
+  FlicFile file{};
+  std::vector<uint8_t> pixels;
+  uint8_t palette[768]{};
+  FlicPlay play{};
+  uint32_t unreadable = 0;  // frames since the start that could not be read whole
+  std::vector<uint8_t> rgba;
+  std::vector<uint8_t> out;  // the last GIF written
+  std::string line;          // the fault that stopped the file, or a damaged frame's
+};
+
+Shown shown;
+
+DecodeTarget target() { return flic_target(shown.file, shown.pixels.data(), shown.palette); }
+
+// Frame 1 from a black picture; an FLI starts from the palette the VGA has
+// in mode 13h, as the demo and `fli play` do.
+void restart() {
+  DecodeTarget t = target();
+  flic_restart(shown.file, shown.play, t);
+  if (!shown.file.flc) {
+    uint8_t dac[768];
+    vga_default_palette(dac);
+    for (int i = 0; i < 768; i++) shown.palette[i] = vga_widen(dac[i]);
+  }
+}
+
+bool next() {
+  if (flic_next(shown.file, shown.play, target())) return true;
+  shown.unreadable++;
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A block of n bytes that the page fills with a file; fp_load takes it over.
+EMSCRIPTEN_KEEPALIVE uint8_t* fp_room(size_t n) { return static_cast<uint8_t*>(std::malloc(n ? n : 1)); }
+EMSCRIPTEN_KEEPALIVE void fp_free(uint8_t* block) { std::free(block); }
+
+// Takes the n bytes at block (from fp_room) as the file to show and shows
+// its first frame: 1, or 0 when it is no FLIC file the reader plays, with
+// the one line in fp_line.
+EMSCRIPTEN_KEEPALIVE int fp_load(uint8_t* block, size_t n) {
+  shown = Shown{};
+  shown.bytes.assign(block, block + n);
+  std::free(block);
+  std::string fault;
+  if (!flic_open(shown.bytes.data(), shown.bytes.size(), shown.file, fault)) {
+    shown.line = fault;
+    return 0;
+  }
+  shown.pixels.assign(shown.file.width * shown.file.height, 0);
+  shown.rgba.assign(shown.pixels.size() * 4, 255);
+  restart();
+  next();
+  return 1;
+}
+
+// The next frame in play order; 0 when it could not be read whole (then
+// nothing changed and play goes back to the loop's start, as in fli play).
+EMSCRIPTEN_KEEPALIVE int fp_next() { return next() ? 1 : 0; }
+
+// Back to frame 1.
+EMSCRIPTEN_KEEPALIVE void fp_restart() {
+  restart();
+  next();
+}
+
+// Frame k of play order from the start (1 the first, frames + 1 the ring),
+// decoded from the start as play would reach it.
+EMSCRIPTEN_KEEPALIVE void fp_seek(uint32_t k) {
+  restart();
+  for (uint32_t i = 0; i < (k < 1 ? 1 : k); i++) next();
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t fp_width() { return shown.file.width; }
+EMSCRIPTEN_KEEPALIVE uint32_t fp_height() { return shown.file.height; }
+EMSCRIPTEN_KEEPALIVE uint32_t fp_frames() { return shown.file.frames; }
+EMSCRIPTEN_KEEPALIVE uint32_t fp_delay_ms() { return shown.file.delay_ms; }
+EMSCRIPTEN_KEEPALIVE int fp_flc() { return shown.file.flc ? 1 : 0; }
+// The file's frame number last decoded: 1 to frames + 1 (the ring).
+EMSCRIPTEN_KEEPALIVE uint32_t fp_frame() { return shown.play.frame; }
+EMSCRIPTEN_KEEPALIVE uint32_t fp_unreadable() { return shown.unreadable; }
+EMSCRIPTEN_KEEPALIVE const char* fp_line() { return shown.line.c_str(); }
+
+// The picture through its palette as RGBA rows, width x height x 4 bytes.
+EMSCRIPTEN_KEEPALIVE const uint8_t* fp_rgba() {
+  const size_t n = shown.pixels.size();
+  for (size_t i = 0; i < n; i++) {
+    const uint8_t* c = shown.palette + 3 * shown.pixels[i];
+    shown.rgba[i * 4] = c[0];
+    shown.rgba[i * 4 + 1] = c[1];
+    shown.rgba[i * 4 + 2] = c[2];
+  }
+  return shown.rgba.data();
+}
+
+// `fli info` of the file now shown, under the name given (a block from
+// fp_room of n + 1 bytes): its text goes to the page's print, the one line
+// of a fault to its printErr, as the command writes them. The exit status.
+EMSCRIPTEN_KEEPALIVE int fp_info(char* name, size_t n) {
+  name[n] = '\0';
+  std::string path = std::string("/") + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 1;
+  std::fwrite(shown.bytes.data(), 1, shown.bytes.size(), f);
+  std::fclose(f);
+  int status = fli_info_command(name);
+  std::remove(path.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
+
+// The file as `fli decode --gif` writes it: as many frames as the file
+// holds (not its ring), each shown for the file's delay. The GIF's bytes
+// are at fp_out, fp_out_size of them; 0 when it could not be written, with
+// the reason in fp_line.
+EMSCRIPTEN_KEEPALIVE int fp_gif() {
+  shown.out.clear();
+  // fli decode --gif's count: the frames the file holds, at least one.
+  const uint32_t count = shown.file.frames == 0 ? 1u : shown.file.frames;
+  std::string why;
+  if (!gif_timing_fits(count, shown.file.delay_ms, why)) {
+    shown.line = "--gif: " + why;
+    return 0;
+  }
+  const FlicPlay kept = shown.play;
+  const uint32_t unreadable = shown.unreadable;
+  std::vector<uint8_t> pixels = shown.pixels;
+  uint8_t palette[768];
+  std::copy(shown.palette, shown.palette + 768, palette);
+  GifWriter* gif = gif_open(vector_sink(shown.out), static_cast<int>(shown.file.width),
+                            static_cast<int>(shown.file.height));
+  restart();
+  bool ok = gif != nullptr;
+  for (uint32_t n = 0; ok && n < count; n++) {
+    next();
+    ok = gif_add(gif, shown.pixels.data(), shown.palette, 8, static_cast<double>(n) * shown.file.delay_ms);
+  }
+  if (gif != nullptr) ok = gif_close(gif, static_cast<double>(count) * shown.file.delay_ms) && ok;
+  shown.play = kept;
+  shown.unreadable = unreadable;
+  shown.pixels = pixels;
+  std::copy(palette, palette + 768, shown.palette);
+  return ok ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* fp_out() { return shown.out.data(); }
+EMSCRIPTEN_KEEPALIVE size_t fp_out_size() { return shown.out.size(); }
+}
