@@ -29,9 +29,10 @@
   });
   window.fliFirstPicture = null;  // page clock when a file's first picture was drawn
 
+  // Calls f with the name in a block of the program's memory and its length.
   function withName(name, f) {
     const bytes = new TextEncoder().encode(name);
-    const at = fli._fp_room(bytes.length + 1);
+    const at = fli._fp_room(bytes.length);
     fli.HEAPU8.set(bytes, at);
     try {
       return f(at, bytes.length);
@@ -62,10 +63,10 @@
     canvas.style.width = `min(100cqw, 100cqh * ${w === 320 && h === 200 ? 4 / 3 : w / h})`;
   }
 
-  function info(name) {
+  function info() {
     printed = [];
     faultLine = '';
-    withName(name, (at, n) => fli._fp_info(at, n));
+    fli._fp_info();
     $('info').textContent = printed.join('\n');
     if (faultLine) line.textContent = faultLine;
   }
@@ -75,7 +76,10 @@
     const f = files[index];
     const at = fli._fp_room(f.bytes.length);
     fli.HEAPU8.set(f.bytes, at);
-    playable = fli._fp_load(at, f.bytes.length) === 1;
+    // A name of the page's own for the program's file system: the file's,
+    // without anything a path would read as a folder.
+    const name = f.name.replace(/[/\\]/g, '_') || 'file';
+    playable = withName(name, (n, nl) => fli._fp_load(n, nl, at, f.bytes.length)) === 1;
     line.textContent = '';
     for (const b of [scrub, $('gif'), $('png')]) b.disabled = !playable;
     canvas.hidden = !playable;
@@ -88,14 +92,14 @@
       draw();
       window.fliFirstPicture = performance.now();
     } else {
-      line.textContent = `fli: ${f.name}: ${fli.UTF8ToString(fli._fp_line())}`;
+      line.textContent = fli.UTF8ToString(fli._fp_line());
       $('drop').textContent = 'Not a file fli plays.';
       $('counter').textContent = files.length > 1 ? `file ${index + 1} of ${files.length}` : '';
     }
     // The text of fli info after the first picture is up: a long file's
     // takes longer than its picture.
     $('info').textContent = '';
-    setTimeout(() => { if (files[index] === f) info(f.name); }, 0);
+    setTimeout(() => { if (files[index] === f) info(); }, 0);
   }
 
   // A frame that cannot be read whole sends play back to the loop's start,
@@ -202,10 +206,10 @@
     open(Array.from(e.dataTransfer.files));
   });
 
-  const ready = createFliPlay({
+  const ready = Promise.resolve(createFliPlay({
     print: (s) => printed.push(s),
     printErr: (s) => { faultLine = s; },
-  }).then((instance) => {
+  })).then((instance) => {
     fli = instance;
     requestAnimationFrame(tick);
   });

@@ -4,6 +4,8 @@
 // palette as RGBA, described by `fli info`'s own text, and written as the
 // GIF `fli decode --gif` writes, with the same writer.
 #include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +21,8 @@
 namespace {
 
 struct Shown {
-  std::vector<uint8_t> bytes;
+  std::string name;  // as the page names it, in the program's own file system
+  FileBytes bytes;
   FlicFile file{};
   std::vector<uint8_t> pixels;
   uint8_t palette[768]{};
@@ -56,20 +59,37 @@ bool next() {
 
 extern "C" {
 
-// A block of n bytes that the page fills with a file; fp_load takes it over.
-EMSCRIPTEN_KEEPALIVE uint8_t* fp_room(size_t n) { return static_cast<uint8_t*>(std::malloc(n ? n : 1)); }
+// A block of n bytes that the page fills with a file or a name.
+EMSCRIPTEN_KEEPALIVE uint8_t* fp_room(size_t n) { return static_cast<uint8_t*>(std::malloc(n + 1)); }
 EMSCRIPTEN_KEEPALIVE void fp_free(uint8_t* block) { std::free(block); }
 
-// Takes the n bytes at block (from fp_room) as the file to show and shows
-// its first frame: 1, or 0 when it is no FLIC file the reader plays, with
-// the one line in fp_line.
-EMSCRIPTEN_KEEPALIVE int fp_load(uint8_t* block, size_t n) {
+// Takes the n bytes at block (from fp_room, freed here) as the file named
+// by the name_n bytes at name, read and judged as fli play reads it, and
+// shows its first frame: 1, or 0 when fli play would not play it, with the
+// one line it prints in fp_line.
+EMSCRIPTEN_KEEPALIVE int fp_load(char* name, size_t name_n, uint8_t* block, size_t n) {
+  // The files live in a folder of their own, the working one, so that fli
+  // info names them as given and no name meets the system's own folders.
+  static const bool in_folder = mkdir("/files", 0700) == 0 && chdir("/files") == 0;
+  (void)in_folder;
+  if (!shown.name.empty()) std::remove(shown.name.c_str());
   shown = Shown{};
-  shown.bytes.assign(block, block + n);
+  shown.name.assign(name, name_n);
+  std::FILE* f = std::fopen(shown.name.c_str(), "wb");
+  bool written = f != nullptr && std::fwrite(block, 1, n, f) == n;
+  if (f != nullptr) written = std::fclose(f) == 0 && written;
   std::free(block);
   std::string fault;
+  if (!written) {
+    shown.line = "fli: " + shown.name + ": no room for it in the page";
+    return 0;
+  }
+  if (!fli_load(shown.name, shown.bytes, fault)) {
+    shown.line = "fli: " + fault;
+    return 0;
+  }
   if (!flic_open(shown.bytes.data(), shown.bytes.size(), shown.file, fault)) {
-    shown.line = fault;
+    shown.line = "fli: " + shown.name + ": " + fault;
     return 0;
   }
   shown.pixels.assign(shown.file.width * shown.file.height, 0);
@@ -118,18 +138,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* fp_rgba() {
   return shown.rgba.data();
 }
 
-// `fli info` of the file now shown, under the name given (a block from
-// fp_room of n + 1 bytes): its text goes to the page's print, the one line
-// of a fault to its printErr, as the command writes them. The exit status.
-EMSCRIPTEN_KEEPALIVE int fp_info(char* name, size_t n) {
-  name[n] = '\0';
-  std::string path = std::string("/") + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 1;
-  std::fwrite(shown.bytes.data(), 1, shown.bytes.size(), f);
-  std::fclose(f);
-  int status = fli_info_command(name);
-  std::remove(path.c_str());
+// `fli info` of the file last loaded: its text goes to the page's print,
+// the one line of a fault to its printErr, as the command writes them. The
+// exit status.
+EMSCRIPTEN_KEEPALIVE int fp_info() {
+  int status = fli_info_command(shown.name);
   std::fflush(stdout);
   std::fflush(stderr);
   return status;

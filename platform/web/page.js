@@ -92,6 +92,7 @@
   // a plain script. progress(fraction or null) hears of it.
   async function load(name, progress) {
     const src = kDataScripts[name];
+    progress(null, 0);
     if (!/^https?:$/.test(location.protocol)) return runScript(src, name);
     let response;
     try {
@@ -115,6 +116,7 @@
   }
 
   function loadingLine(what, fraction, got) {
+    if (fraction === null && got === 0) return `loading ${what}`;
     const amount = fraction === null ? `${Math.round(got / 1024)} KB` : `${Math.floor(fraction * 100)} %`;
     return `loading ${what}: ${amount}`;
   }

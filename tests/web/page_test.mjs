@@ -1,5 +1,6 @@
 // The page in a real browser: node page_test.mjs NAME runs one test of the
-// table below (ctest runs each as a test of its own); no NAME lists them.
+// table below (ctest runs each as a test of its own); no NAME lists them. A
+// name ending in InChromium needs Chromium's own protocol.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -7,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  canvasPixels, close, differingPixels, kRecordBytes, launch, nativeRecord, openPage, paths,
+  browserName, canvasPixels, close, differingPixels, kRecordBytes, launch, nativeRecord, openPage, paths,
   recordRgba, serve, status, tempDir,
 } from './support.mjs';
 
@@ -254,6 +255,204 @@ const tests = {
     assert.ok(counts.first_back <= 2, `at most two passes on the first refresh back (${counts.first_back})`);
     return page;
   },
+  // Words the page refuses before any pass, each with one line: a word past
+  // the length the page reads (a longer one once overran the program's
+  // stack), a NUL byte (once read as the end of the value), more key bytes
+  // at one pass than the keyboard holds (refused as mode13-record refuses
+  // the same script), more passes than the page keeps records of.
+  async AnAddressWordTooLongWithANulOrOverTheLimitsIsOneLine(browser) {
+    const page = await openPage(browser);
+    const url = pathToFileURL(path.join(paths.page, 'mode13.html')).href;
+    const keys = Array.from({ length: 300 }, () => '--key=0:97');
+    const r = spawnSync(path.join(paths.bin, 'mode13-record'),
+                        ['--data', paths.data, '--passes', '300', ...keys.flatMap((k) => k.split('=')), '-o', '/dev/null'],
+                        { encoding: 'utf8' });
+    assert.equal(r.status, 2, 'mode13-record refuses 300 keys at pass 0');
+    const recorder = r.stderr.split('\n')[0].replace(/^mode13-record: --key: /, '');
+    // Past 1.3 million characters the old page's stack copy overran; Firefox
+    // takes addresses of up to a million characters or so.
+    const long = 'x'.repeat(browserName === 'firefox' ? 1000000 : 1400000);
+    for (const [query, line] of [
+      [`?rate=${long}`, `?rate=${'x'.repeat(40)}… is longer than the 1000 characters the page reads`],
+      [`?rate=${'9'.repeat(990)}`, `?rate=${'9'.repeat(40)}… is not a valid rate`],
+      ['?rate=5%00junk', '?rate=5%00junk holds a NUL byte'],
+      [`?record=300&${'key=0:97&'.repeat(300)}`, `?key: ${recorder}`],
+      ['?record=30001', '?record=30001 is more passes than the page keeps: at most 30000 ' +
+                        '(mode13-record writes longer runs to a file)'],
+    ]) {
+      await page.goto(`${url}${query}`);
+      const what = query.slice(0, 30);
+      await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${what}`);
+      assert.equal(await page.evaluate(() => document.getElementById('text').textContent), line, what);
+      assert.equal(await page.evaluate(() => window.mode13Passes), 0, `${what}: no pass ran`);
+    }
+    return page;
+  },
+
+  // The first picture needs orbit.fli, the planes and the font only; earth.fli
+  // comes behind in a file of its own, and a key typed before it is in waits
+  // for it: once it has arrived, that key switches.
+  async OrbitPlaysBeforeEarthArrivesAndAKeyWaitsForIt(browser) {
+    let release;
+    const earth = new Promise((r) => { release = r; });
+    const server = await serve(paths.page, { hold: { 'mode13-earth.js': earth } });
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/mode13.html`);
+    await until(page, () => window.mode13Passes > 20, null, 'twenty passes without earth.fli');
+    assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^loading earth\.fli/);
+    await page.keyboard.press('KeyA');
+    const passes = await page.evaluate(() => window.mode13Passes);
+    await until(page, (n) => window.mode13Passes > n + 20, passes, 'passes after the key');
+    let s = await status(page);
+    assert.deepEqual([s.playing, s.lastKey], ['orbit.fli', 0], 'the key waits');
+    release();
+    await until(page, () => window.mode13Status().playing === 'earth.fli', null, 'earth.fli playing');
+    s = await status(page);
+    assert.equal(s.lastKey, 97);
+    assert.equal(await page.evaluate(() => document.getElementById('hint').textContent),
+                 'any key switches the animation, Esc ends');
+    server.close();
+    return page;
+  },
+
+  // On a slow link the page says what it loads and how far it is.
+  async TheLoadingLineShowsProgress(browser) {
+    const server = await serve(paths.page, { slow: { 'mode13-start.js': 20000 } });
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/mode13.html`);
+    const seen = await until(page, () => {
+      const m = document.getElementById('text').textContent.match(/^loading orbit\.fli, the planes and the font: (\d+) %$/);
+      return m && Number(m[1]) > 0 && Number(m[1]) < 100 && m[0];
+    }, null, 'a loading line with its progress');
+    assert.ok(seen);
+    await until(page, () => window.mode13Passes > 0, null, 'the first pass');
+    server.close();
+    return page;
+  },
+
+  // With the network throttled to 10 Mb/s and 40 ms, the first picture comes
+  // while earth.fli is still on its way. (How soon: bench/web_bench.mjs.)
+  async AThrottledStartPlaysBeforeEarthIsInInChromium(browser, server) {
+    const page = await openPage(browser);
+    const session = await page.createCDPSession();
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       { offline: false, latency: 40, downloadThroughput: 1.25e6, uploadThroughput: 1.25e6 });
+    await page.goto(`${server.url}/mode13.html`, { waitUntil: 'domcontentloaded' });
+    await until(page, () => window.mode13FirstPicture !== null, null, 'the first picture');
+    assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^loading earth\.fli/);
+    await page.keyboard.press('KeyA');
+    await until(page, () => window.mode13Status().playing === 'earth.fli', null, 'earth.fli once in');
+    return page;
+  },
+
+  // On a phone: a tap anywhere is a space, and the hint speaks of taps.
+  async ATapAnywhereOnAPhoneIsASpaceInChromium(browser, server) {
+    const page = await openPage(browser);
+    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await page.goto(`${server.url}/mode13.html`);
+    await until(page, () => window.mode13Passes > 5 && window.mode13Status().selected, null, 'five passes');
+    await until(page, () => !/loading/.test(document.getElementById('hint').textContent), null, 'earth.fli');
+    assert.equal(await page.evaluate(() => document.getElementById('hint').textContent), 'a tap switches the animation');
+    const picture = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().top);
+    assert.ok(picture > 40, `black above the picture (${picture})`);
+    await page.touchscreen.tap(195, 20);
+    await until(page, () => window.mode13Status().lastKey === 32, null, 'a space from the tap');
+    assert.equal((await status(page)).selected, 'earth.fli');
+    return page;
+  },
+
+  // The bar keeps one line and its button whole from 200 x 150 up.
+  async TheBarFitsSmallWindowsAndPhones(browser, server) {
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/mode13.html`);
+    await until(page, () => window.mode13Passes > 0, null, 'a pass');
+    for (const [width, height] of [[200, 150], [390, 844], [320, 240], [960, 760]]) {
+      await page.setViewport({ width, height });
+      const m = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+        const bar = document.getElementById('bar').getBoundingClientRect();
+        const button = document.getElementById('full').getBoundingClientRect();
+        const hint = document.getElementById('hint');
+        const h = hint.getBoundingClientRect();
+        resolve({ bar: [bar.top, bar.bottom, bar.height], button: [button.left, button.right, button.top, button.bottom],
+                  wide: document.documentElement.scrollWidth, lineHeight: parseFloat(getComputedStyle(hint).lineHeight),
+                  hint: [h.height, h.top + h.height / 2, (button.top + button.bottom) / 2],
+                  stage: document.getElementById('stage').getBoundingClientRect().height });
+      })));
+      const at = `${width} x ${height}`;
+      assert.ok(m.bar[1] <= height + 0.5, `${at}: the bar on the page (${m.bar})`);
+      assert.ok(m.button[0] >= 0 && m.button[1] <= width + 0.5 && m.button[2] >= m.bar[0] && m.button[3] <= m.bar[1] + 0.5,
+                `${at}: the button whole in the bar (${m.button})`);
+      assert.ok(m.hint[0] < 1.5 * m.lineHeight && Math.abs(m.hint[1] - m.hint[2]) < 4,
+                `${at}: the hint one line beside the button (${m.hint}, line ${m.lineHeight})`);
+      assert.ok(m.wide <= width, `${at}: nothing wider than the window (${m.wide})`);
+      assert.ok(m.stage >= height - 36, `${at}: the rest for the picture (${m.stage})`);
+    }
+    return page;
+  },
+
+  // A script that does not arrive is named on the page, not only in the
+  // console (whose lines for the missing file are the only ones allowed).
+  async AScriptThatFailsToLoadIsSaidOnThePage(browser) {
+    const page = await openPage(browser);
+    for (const missing of ['mode13.js', 'mode13-start.js']) {
+      const folder = tempDir('mode13-missing-');
+      for (const f of fs.readdirSync(paths.page))
+        if (f !== missing) fs.copyFileSync(path.join(paths.page, f), path.join(folder, f));
+      page.problems.length = 0;
+      await page.goto(pathToFileURL(path.join(folder, 'mode13.html')).href);
+      await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${missing}`);
+      assert.equal(await page.evaluate(() => document.getElementById('text').textContent), `${missing} could not be loaded`);
+      fs.rmSync(folder, { recursive: true });
+      await new Promise((r) => setTimeout(r, 200));
+      const others = page.problems.filter((p) => !p.includes(missing) && !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
+      assert.deepEqual(others, [], `no other problem without ${missing}`);
+    }
+    page.problems.length = 0;
+    return page;
+  },
+
+  // Served, both pages keep themselves on the first visit and work with no
+  // server at all on the next.
+  async BothPagesWorkOfflineAfterOneVisit(browser) {
+    const server = await serve(paths.page);
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/mode13.html`);
+    await until(page, () => window.mode13Passes > 5, null, 'five passes');
+    await until(page, async () => {
+      if (!navigator.serviceWorker.controller) return false;
+      const c = await caches.open('mode13');
+      return (await c.keys()).length >= 9;
+    }, null, 'every file kept');
+    server.closeAllConnections();
+    await new Promise((r) => server.close(r));
+    await page.reload();
+    await until(page, () => window.mode13Passes > 5 && window.mode13Status().selected, null, 'the demo offline');
+    await page.keyboard.press('KeyA');
+    await until(page, () => window.mode13Status() && window.mode13Status().playing === 'earth.fli', null, 'earth.fli offline');
+    await page.goto(`${server.url}/fli.html`);
+    await until(page, () => typeof window.fliStatus === 'function', null, 'fli.html offline');
+    const input = await page.$('#pick');
+    await input.uploadFile(path.join(paths.data, 'orbit.fli'));
+    await until(page, () => window.fliStatus().playable, null, 'orbit.fli playing offline');
+    return page;
+  },
+
+  // Chromium finds both pages installable: a manifest, its icon, a worker.
+  async BothPagesAreInstallableInChromium(browser, server) {
+    const page = await openPage(browser);
+    for (const name of ['mode13.html', 'fli.html']) {
+      await page.goto(`${server.url}/${name}`);
+      await until(page, () => navigator.serviceWorker.controller !== null, null, `${name} under its worker`);
+      const session = await page.createCDPSession();
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, [], name);
+      const manifest = await session.send('Page.getAppManifest');
+      assert.deepEqual(manifest.errors, [], `${name}: the manifest`);
+      await session.detach();
+    }
+    return page;
+  },
 };
 
 async function main() {
@@ -263,6 +462,7 @@ async function main() {
     return;
   }
   if (!tests[name]) throw new Error(`no test ${name}`);
+  if (name.endsWith('InChromium') && browserName !== 'chromium') throw new Error(`${name} needs Chromium`);
   const server = await serve(paths.page);
   const browser = await launch();
   try {

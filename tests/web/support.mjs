@@ -1,6 +1,8 @@
-// What the page's tests share: Debian's Chromium driven by puppeteer-core, a
-// static server for build/web, the native programs to compare against, and
-// the console of the page, which must stay free of errors and warnings.
+// What the page's tests share: Debian's Chromium or Firefox ESR driven by
+// puppeteer-core (MODE13_BROWSER=firefox for the second, over WebDriver
+// BiDi), a static server for build/web, the native programs to compare
+// against, and the console of the page, which must stay free of errors and
+// warnings.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -17,14 +19,24 @@ export const paths = {
   bin: process.env.MODE13_BIN_DIR,
   data: process.env.MODE13_DATA_DIR,
   chromium: process.env.MODE13_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.MODE13_FIREFOX || '/usr/bin/firefox-esr',
 };
+
+export const browserName = process.env.MODE13_BROWSER === 'firefox' ? 'firefox' : 'chromium';
 
 export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-// Chromium headless with a profile of its own; as root it cannot sandbox.
+// The browser headless with a profile of its own: Chromium (as root it
+// cannot sandbox) or Firefox.
 export async function launch() {
+  if (browserName === 'firefox') {
+    const browser = await puppeteer.launch({ browser: 'firefox', executablePath: paths.firefox, headless: true,
+                                             defaultViewport: { width: 960, height: 760 } });
+    browser.profile = null;
+    return browser;
+  }
   const profile = tempDir('mode13-chromium-');
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
@@ -38,7 +50,7 @@ export async function launch() {
 // Closes the browser and removes its profile.
 export async function close(browser) {
   await browser.close();
-  fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  if (browser.profile) fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 // A page whose console messages of type error or warning, and uncaught
@@ -55,19 +67,32 @@ export async function openPage(browser) {
   return page;
 }
 
-const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png' };
+const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png',
+                 '.webmanifest': 'application/manifest+json' };
 
-// Serves a folder as any static server would, on a free local port.
-export function serve(dir) {
-  const server = http.createServer((req, res) => {
+// Serves a folder as any static server would, on a free local port, with
+// each file's length. options.hold maps a file's name to a promise the
+// answer waits for; options.slow to the bytes sent every 20 ms.
+export function serve(dir, options = {}) {
+  const server = http.createServer(async (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(dir, path.normalize(name));
     if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
+    const base = path.basename(file);
+    if (options.hold && options.hold[base]) await options.hold[base];
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+                         'Content-Length': fs.statSync(file).size, 'Cache-Control': 'no-cache' });
+    if (!(options.slow && options.slow[base])) return void fs.createReadStream(file).pipe(res);
+    const bytes = fs.readFileSync(file);
+    const step = options.slow[base];
+    for (let at = 0; at < bytes.length && !res.destroyed; at += step) {
+      res.write(bytes.subarray(at, at + step));
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    res.end();
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
