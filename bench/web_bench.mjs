@@ -1,11 +1,20 @@
-// The web page against the native program, measured in one run:
+// The web pages against the native programs and their goals, measured in
+// one run in Debian's Chromium:
 //   node bench/web_bench.mjs [--build DIR]
+// - the pages' weight: the demo's program and page script (its data come in
+//   scripts of their own) and fli.html's (goal < 200 KB);
+// - navigation start to the demo's first picture from a local server, and
+//   with the network throttled to 10 Mb/s and 40 ms (goal < 1.5 s), with the
+//   moment the loading line is painted after the HTML has arrived (goal
+//   < 100 ms);
+// - a dropped 3 MB file (earth.fli) to its first picture on fli.html (goal
+//   < 100 ms);
 // - a pass in the browser against a native pass, two ways: the scripted run
 //   (?record=N&ms=10, the same passes and records as mode13-record's) and the
 //   unthrottled page (?rate=0, the page's clock), each set against
-//   mode13-record doing the same passes at the same clock rate;
-// - navigation start to the first picture on the canvas, from a local server;
-// - the page's weight beyond its data: JavaScript and WebAssembly, uncompressed.
+//   mode13-record or mode13_bench doing the same passes (goal >= 0.5).
+// Every goal is reported met or not; an unmet one makes the exit status 1
+// once all have run.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -16,67 +25,107 @@ if (process.argv.indexOf('--build') < 0) process.argv.push('--build', 'build');
 paths.page = path.join(build, 'web');
 paths.bin = path.join(build, 'bin');
 paths.data = path.join(build, 'data');
-const kFiles = ['earth.fli', 'orbit.fli', 'plane0.cel', 'plane1.cel', 'plane2.cel', 'terra.dat'];
 const kScriptedPasses = 3000;
+let unmet = 0;
 
 function median(xs) {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)];
 }
 
-// Milliseconds of one mode13-record run, median of five.
+function goal(met, text) {
+  if (!met) unmet++;
+  console.log(`${text} ${met ? '(goal met)' : '(GOAL NOT MET)'}`);
+}
+
+// Milliseconds of one mode13-record run.
 function recordMs(passes, msPerPass) {
-  const times = [];
-  for (let i = 0; i < 5; i++) {
-    const t = process.hrtime.bigint();
-    execFileSync(path.join(paths.bin, 'mode13-record'), ['--data', paths.data, '--passes', String(passes),
-      '--ms-per-pass', String(msPerPass), '-o', '/dev/null']);
-    times.push(Number(process.hrtime.bigint() - t) / 1e6);
-  }
-  return median(times);
+  const t = process.hrtime.bigint();
+  execFileSync(path.join(paths.bin, 'mode13-record'), ['--data', paths.data, '--passes', String(passes),
+    '--ms-per-pass', String(msPerPass), '-o', '/dev/null']);
+  return Number(process.hrtime.bigint() - t) / 1e6;
 }
 
-// A native pass: the time of N passes less that of start-up and shutdown alone.
+// A native pass: the time of N passes less that of start-up and shutdown
+// alone, the two runs alternated, median of three.
 function nativePassMs(passes, msPerPass) {
-  return (recordMs(passes, msPerPass) - recordMs(0, msPerPass)) / passes;
+  const full = [];
+  const none = [];
+  for (let i = 0; i < 3; i++) {
+    full.push(recordMs(passes, msPerPass));
+    none.push(recordMs(0, msPerPass));
+  }
+  return (median(full) - median(none)) / passes;
 }
 
-// Milliseconds of one pass of a Google Benchmark in mode13_bench.
-function benchPassMs(name) {
+// Milliseconds of one pass of BM_Pass in mode13_bench (which reports its
+// ratio to BM_TwoCopies, so both run).
+function benchPassMs() {
   const out = path.join(tempDir('mode13-bench-'), 'out.json');
   execFileSync(path.join(paths.bin, 'mode13_bench'),
-               [`--benchmark_filter=^${name}$`, `--benchmark_out=${out}`, '--benchmark_out_format=json',
+               ['--benchmark_filter=^(BM_Pass|BM_TwoCopies)$', `--benchmark_out=${out}`, '--benchmark_out_format=json',
                 '--benchmark_min_time=1'], { cwd: paths.data, stdio: 'ignore' });
-  const b = JSON.parse(fs.readFileSync(out, 'utf8')).benchmarks[0];
+  const b = JSON.parse(fs.readFileSync(out, 'utf8')).benchmarks.find((x) => x.name === 'BM_Pass');
   fs.rmSync(path.dirname(out), { recursive: true });
   const scale = { ns: 1e-6, us: 1e-3, ms: 1 }[b.time_unit];
   return b.real_time * scale;
 }
 
+function kb(file) { return fs.statSync(path.join(paths.page, file)).size / 1024; }
+
 function weight() {
-  const script = fs.readFileSync(path.join(paths.page, 'mode13.js'), 'latin1');
-  const m = script.match(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/);
-  const wasm = Buffer.from(m[1], 'base64').length;
-  const js = script.length - m[0].length;
-  const data = kFiles.reduce((n, f) => n + fs.statSync(path.join(paths.data, f)).size, 0);
-  return { js, wasm, data, beyond: js + wasm - data, file: script.length };
+  const demo = kb('mode13.js');
+  const fli = kb('fli.js') + kb('fli.html');
+  console.log(`demo page: mode13.js ${demo.toFixed(1)} KB (program and page script), data scripts ` +
+              `${kb('mode13-start.js').toFixed(0)} KB + ${kb('mode13-earth.js').toFixed(0)} KB`);
+  goal(fli < 200, `fli.html with fli.js: ${fli.toFixed(1)} KB (goal < 200 KB)`);
 }
 
-async function firstPicture(browser, server) {
+async function firstPicture(browser, server, throttled) {
   const times = [];
-  for (let i = 0; i < 7; i++) {
-    const page = await openPage(browser);
+  const painted = [];
+  for (let i = 0; i < 5; i++) {
+    // A context of its own each time: a first visit, without the cache or
+    // the service worker an earlier one left (whose requests the page's
+    // throttling would not slow).
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context);
     await page.setCacheEnabled(false);
-    await page.goto(`${server.url}/mode13.html`);
-    await page.waitForFunction(() => window.mode13FirstPicture !== null, { timeout: 20000 });
+    if (throttled) await page.emulateNetworkConditions({ download: 1.25e6, upload: 1.25e6, latency: 40 });
+    await page.goto(`${server.url}/mode13.html`, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.mode13FirstPicture !== null, { timeout: 30000 });
     times.push(await page.evaluate(() => window.mode13FirstPicture));
+    painted.push(await page.evaluate(() => {
+      const paint = performance.getEntriesByName('first-contentful-paint')[0];
+      const html = performance.getEntriesByType('navigation')[0];
+      return paint ? paint.startTime - html.responseEnd : NaN;
+    }));
+    await context.close();
+  }
+  return { times, painted };
+}
+
+// A real drop of earth.fli (3.3 MB) on fli.html, to its first picture.
+async function fliDrop(browser, server) {
+  const times = [];
+  for (let i = 0; i < 5; i++) {
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/fli.html`);
+    await page.waitForFunction(() => typeof window.fliStatus === 'function');
+    const session = await page.createCDPSession();
+    const data = { items: [], files: [path.join(paths.data, 'earth.fli')], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await session.send('Input.dispatchDragEvent', { type, x: 200, y: 200, data });
+    await page.waitForFunction(() => window.fliFirstPicture !== null, { timeout: 20000 });
+    times.push(await page.evaluate(() => window.fliFirstPicture - window.fliOpened));
     await page.close();
   }
   return times;
 }
 
-async function pageRun(browser, server, query, done) {
+async function pageRun(browser, server, query, done, reader) {
   const page = await openPage(browser);
+  if (reader) await page.evaluateOnNewDocument(reader);
   await page.goto(`${server.url}/mode13.html${query}`);
   await page.waitForFunction(done, { timeout: 60000, polling: 100 });
   const r = await page.evaluate(() => ({ passes: window.mode13Passes, busy: window.mode13Busy,
@@ -85,39 +134,67 @@ async function pageRun(browser, server, query, done) {
   return r;
 }
 
+const list = (xs) => xs.map((t) => t.toFixed(0)).join(', ');
+
 async function main() {
   const server = await serve(paths.page);
   const browser = await launch();
   try {
-    const w = weight();
-    console.log(`page weight beyond the data: ${(w.beyond / 1024).toFixed(1)} KB (JavaScript ${(w.js / 1024).toFixed(1)} KB + ` +
-                `WebAssembly ${(w.wasm / 1024).toFixed(1)} KB - data ${(w.data / 1024).toFixed(1)} KB; ` +
-                `mode13.js is ${(w.file / 1024).toFixed(1)} KB with the WebAssembly in base64) (goal < 200 KB)`);
-    const first = await firstPicture(browser, server);
-    console.log(`navigation start to the first picture: median ${median(first).toFixed(0)} ms ` +
-                `of ${first.map((t) => t.toFixed(0)).join(', ')} (goal < 300 ms)`);
+    weight();
+    const local = await firstPicture(browser, server, false);
+    goal(median(local.times) < 300, `navigation start to the first picture, local server: median ` +
+         `${median(local.times).toFixed(0)} ms of ${list(local.times)} (goal < 300 ms)`);
+    const slow = await firstPicture(browser, server, true);
 
-    const scripted = await pageRun(browser, server, `?record=${kScriptedPasses}&ms=10`,
-                                   () => document.title === 'recorded');
-    const browserScripted = scripted.busy / scripted.passes;
-    const nativeScripted = nativePassMs(kScriptedPasses, 10);
-    // The page keeps every record in memory, mode13-record writes them out.
-    console.log(`scripted pass (records kept, 10 ms a pass): browser ${(browserScripted * 1000).toFixed(1)} us, ` +
-                `native ${(nativeScripted * 1000).toFixed(1)} us, browser speed / native ${(nativeScripted / browserScripted).toFixed(2)} (goal >= 0.5)`);
+    goal(median(slow.times) < 1500, `the same at 10 Mb/s and 40 ms: median ${median(slow.times).toFixed(0)} ms ` +
+         `of ${list(slow.times)} (goal < 1500 ms)`);
+    goal(median(slow.painted) < 100, `the loading line painted after the HTML arrived: median ` +
+         `${median(slow.painted).toFixed(0)} ms of ${list(slow.painted)} (goal < 100 ms)`);
+    const drop = await fliDrop(browser, server);
+    goal(median(drop) < 100, `fli.html, earth.fli (3.3 MB) dropped to its first picture: median ` +
+         `${median(drop).toFixed(0)} ms of ${list(drop)} (goal < 100 ms)`);
+
+    // Read as they come and let go, as mode13-record writes them to
+    // /dev/null; then kept in the page's one block, for comparison.
+    // Each measured five times, the browser's and the native runs taking
+    // turns (the machine's speed moves from one minute to the next).
+    const natives = [];
+    const reads = [];
+    const keeps = [];
+    for (let i = 0; i < 5; i++) {
+      natives.push(nativePassMs(kScriptedPasses, 10));
+      const read = await pageRun(browser, server, `?record=${kScriptedPasses}&ms=10`,
+                                 () => document.title === 'recorded', () => { window.mode13OnRecords = () => {}; });
+      reads.push(read.busy / read.passes);
+      const kept = await pageRun(browser, server, `?record=${kScriptedPasses}&ms=10`,
+                                 () => document.title === 'recorded');
+      keeps.push(kept.busy / kept.passes);
+    }
+    const nativeScripted = median(natives);
+    const readMs = median(reads);
+    const keptMs = median(keeps);
+    goal(nativeScripted / readMs >= 0.5,
+         `scripted pass (10 ms a pass), records read as they come: browser ${(readMs * 1000).toFixed(1)} us, ` +
+         `native (mode13-record -o /dev/null) ${(nativeScripted * 1000).toFixed(1)} us, browser speed / native ` +
+         `${(nativeScripted / readMs).toFixed(2)} (goal >= 0.5)`);
+    console.log(`scripted pass, records kept in the page's block: browser ${(keptMs * 1000).toFixed(1)} us, ` +
+                `browser speed / native ${(nativeScripted / keptMs).toFixed(2)}`);
 
     // Nearly no pass of the unthrottled page has a frame due (the clock moves
     // a few hundredths of a millisecond a pass), so its native counterpart
     // is the pass benchmark in which no frame falls due.
     const free = await pageRun(browser, server, '?rate=0', () => performance.now() - window.mode13FirstPicture > 3000);
     const browserFree = free.busy / free.passes;
-    const nativeFree = benchPassMs('BM_Pass');
-    console.log(`unthrottled pass (?rate=0, ${(free.passes / free.elapsed * 1000).toFixed(0)} passes a second): ` +
-                `browser ${(browserFree * 1000).toFixed(1)} us, native (mode13_bench BM_Pass) ${(nativeFree * 1000).toFixed(1)} us, ` +
-                `browser speed / native ${(nativeFree / browserFree).toFixed(2)} (goal >= 0.5)`);
+    const nativeFree = benchPassMs();
+    goal(nativeFree / browserFree >= 0.5,
+         `unthrottled pass (?rate=0, ${(free.passes / free.elapsed * 1000).toFixed(0)} passes a second): ` +
+         `browser ${(browserFree * 1000).toFixed(1)} us, native (mode13_bench BM_Pass) ${(nativeFree * 1000).toFixed(1)} us, ` +
+         `browser speed / native ${(nativeFree / browserFree).toFixed(2)} (goal >= 0.5)`);
   } finally {
     await close(browser);
     server.close();
   }
+  if (unmet) process.exit(1);
 }
 
 main().catch((e) => {

@@ -28,6 +28,7 @@
     line: line.textContent,
   });
   window.fliFirstPicture = null;  // page clock when a file's first picture was drawn
+  window.fliOpened = null;        // page clock of the drop or pick that gave the files
 
   // Calls f with the name in a block of the program's memory and its length.
   function withName(name, f) {
@@ -195,7 +196,10 @@
     lastFrameMs = performance.now();
     draw();
   });
-  $('pick').addEventListener('change', (e) => open(Array.from(e.target.files)));
+  $('pick').addEventListener('change', (e) => {
+    window.fliOpened = e.timeStamp;
+    open(Array.from(e.target.files));
+  });
   $('gif').addEventListener('click', (e) => { e.target.blur(); saveGif(); });
   $('png').addEventListener('click', (e) => { e.target.blur(); savePng(); });
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('over'); });
@@ -203,6 +207,7 @@
   document.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('over');
+    window.fliOpened = e.timeStamp;
     open(Array.from(e.dataTransfer.files));
   });
 

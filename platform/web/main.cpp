@@ -10,7 +10,7 @@
 // for the window; 0 runs as many passes as fit). With ?record=N, ?ms=MS or
 // ?key=PASS:BYTE (the words of mode13-record) it is a scripted run under the
 // rules of platform/script.h, whose presented pictures are handed to the
-// page as records, a batch at a time.
+// page one record at a time, as they come.
 #include <emscripten.h>
 
 #include <cmath>
@@ -38,7 +38,7 @@ namespace {
 // refused before they start (mode13-record writes them to a file).
 constexpr unsigned long kMaxRecordPasses = 30000ul;
 constexpr unsigned long kDefaultRecordPasses = 700;  // as mode13-record
-constexpr uint32_t kRecordBatch = 100;                // passes of a scripted run per call
+constexpr uint32_t kScriptedBatch = 100;              // passes of a scripted run per call
 constexpr double kUnlimitedBudgetMs = 10.0;           // of a call at ?rate=0
 constexpr size_t kRecordBytes = kScreenBytes + 1024;
 constexpr size_t kMaxServed = 8;
@@ -52,7 +52,7 @@ struct WebRun {
   uint32_t pass = 0;  // passes run so far
   bool ended = false;
   PassSteps steps{};
-  std::vector<uint8_t> batch;  // this call's records, at most kRecordBatch
+  std::vector<uint8_t> record;  // the last presented picture's, handed to the page
   std::string line;            // why the last option was refused
   std::string names[kMaxServed];
   size_t served = 0;
@@ -61,9 +61,17 @@ struct WebRun {
 WebRun web;
 
 
-void keep_record() {
+EM_JS(void, hand_record, (const uint8_t* record, size_t n), {
+  Module.mode13OnRecord(record, n);
+});
+
+// Each record goes to the page as it is made, from one block that stays in
+// the processor's cache, so that a long run needs no more memory here.
+void hand_over_record() {
   const VgaState& vga = vga_state();
-  write_record(vector_sink(web.batch), vga.screen, kScreenBytes, vga.dac, 6);
+  web.record.clear();
+  write_record(vector_sink(web.record), vga.screen, kScreenBytes, vga.dac, 6);
+  hand_record(web.record.data(), web.record.size());
 }
 
 // One pass with the clock set; false after the pass that ended the run.
@@ -77,8 +85,7 @@ bool pass_at(double clock_ms) {
 }
 
 void scripted_batch() {
-  web.batch.clear();
-  for (uint32_t i = 0; i < kRecordBatch; i++) {
+  for (uint32_t i = 0; i < kScriptedBatch; i++) {
     if (web.pass >= web.passes) {
       run_shutdown();
       web.ended = true;
@@ -169,8 +176,8 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_record_passes() { return static_cast<uint32_t>
 EMSCRIPTEN_KEEPALIVE void web_start(double now_ms) {
   web_set_clock_ms(web.scripted ? 0.0 : now_ms);
   if (web.scripted) {
-    web_on_present(keep_record);
-    web.batch.reserve(kRecordBatch * kRecordBytes);
+    web_on_present(hand_over_record);
+    web.record.reserve(kRecordBytes);
   }
   run_startup();
   web_take_page_keys(!web.scripted);
@@ -185,7 +192,7 @@ EMSCRIPTEN_KEEPALIVE void web_resume(double now_ms) {
 
 // Runs what is due at the page's clock now_ms: the passes fallen due, as
 // many as fit in a short while at ?rate=0, or the next batch of a scripted
-// run (whose records web_records then holds). Returns 0 once the run has
+// run (each record handed to Module.mode13OnRecord). Returns 0 once the run has
 // ended (its shutdown done), else 1.
 EMSCRIPTEN_KEEPALIVE int web_tick(double now_ms) {
   if (web.ended) return 0;
@@ -206,8 +213,6 @@ EMSCRIPTEN_KEEPALIVE int web_tick(double now_ms) {
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_passes() { return web.pass; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_picture() { return web_rgba(); }
-EMSCRIPTEN_KEEPALIVE const uint8_t* web_records() { return web.batch.data(); }
-EMSCRIPTEN_KEEPALIVE size_t web_records_size() { return web.batch.size(); }
 // The run's state, for the page's tests: the animation selected for the next
 // pass, the one the last pass played (and named in its caption), the
 // position of its last decoded frame, the last key byte read.

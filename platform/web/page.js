@@ -62,9 +62,14 @@
     return out;
   }
 
-  // What a data script calls when it runs.
-  window.mode13Data = (name, files) => {
-    data[name] = files.map(([file, b64]) => [file, fromBase64(b64)]);
+  async function gunzip(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // What a data script calls when it runs: its files, gzipped, in base64.
+  window.mode13Data = async (name, files) => {
+    data[name] = await Promise.all(files.map(async ([file, b64]) => [file, await gunzip(fromBase64(b64))]));
     for (const f of waiting[name] || []) f();
     delete waiting[name];
   };
@@ -187,34 +192,50 @@
     scheduled = requestAnimationFrame(tick);
   }
 
-  // A scripted run: a batch of passes a call, their records copied into one
-  // block of the run's size as they come.
+  // A scripted run: a batch of passes a call, each record handed over as it
+  // is made (onRecord). A caller that set window.mode13OnRecords before the
+  // page loaded reads them as they come (the bytes hold only during the
+  // call); otherwise they are copied into one block of the run's size,
+  // window.mode13Record at the end.
+  let onRecord = null;
   function scripted() {
-    let block;
-    try {
-      block = new Uint8Array(demo._web_record_passes() * kRecordBytes);
-    } catch (e) {
-      demo = null;
-      return show('fatal', `the browser gives no room for the records of ${recordWord()} passes`);
+    const reader = typeof window.mode13OnRecords === 'function' ? window.mode13OnRecords : null;
+    let block = null;
+    if (!reader) {
+      try {
+        block = new Uint8Array(demo._web_record_passes() * kRecordBytes);
+      } catch (e) {
+        demo = null;
+        return show('fatal', `the browser gives no room for the records of ${recordWord()} passes`);
+      }
     }
     let filled = 0;
+    let last = null;            // the last record handed over, while it holds
+    const kept = new Uint8Array(kRecordBytes);
+    let any = false;
+    onRecord = (record) => {
+      if (reader) reader(record);
+      else block.set(record, filled);
+      filled += record.length;
+      last = record;
+    };
     const step = () => {
       if (demo === null) return;
       const start = performance.now();
       const going = guarded(() => demo._web_tick(start));
+      if (last) {
+        kept.set(last);
+        any = true;
+        last = null;
+      }
       if (demo === null) return;
-      const at = demo._web_records();
-      const n = demo._web_records_size();
-      block.set(demo.HEAPU8.subarray(at, at + n), filled);
-      filled += n;
       window.mode13Busy += performance.now() - start;
       window.mode13Passes = demo._web_passes();
       if (going !== 0) return void setTimeout(step, 0);
       demo = null;
-      const record = filled === block.length ? block : block.subarray(0, filled);
-      if (record.length >= kRecordBytes) drawRecord(record.subarray(record.length - kRecordBytes));
+      if (any) drawRecord(kept);
       show('picture');
-      window.mode13Record = record;
+      window.mode13Record = reader ? null : filled === block.length ? block : block.subarray(0, filled);
       document.title = 'recorded';
     };
     step();
@@ -282,6 +303,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
+      mode13OnRecord: (at, n) => onRecord(instance.HEAPU8.subarray(at, at + n)),
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;
