@@ -79,10 +79,21 @@
     (waiting[name] = waiting[name] || []).push(f);
   }
 
+  // A data script that does not arrive: without the first one nothing can
+  // start; without earth.fli's, orbit.fli plays on, the keys go through, and
+  // the first of them ends the run with the program's own line for the
+  // missing file, as on disk.
+  let waitsForAll = false;  // a scripted run, which needs every file
   function failed(name) {
+    const line = `${kDataScripts[name]} could not be loaded`;
+    if (name === 'earth' && !waitsForAll) {
+      hint.textContent = line;
+      if (demo !== null) demo._web_hold(0);
+      return;
+    }
     demo = null;
     cancelAnimationFrame(scheduled);
-    show('fatal', `${kDataScripts[name]} could not be loaded`);
+    show('fatal', line);
   }
 
   function runScript(src, name) {
@@ -307,6 +318,7 @@
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;
+    waitsForAll = scriptedRun;
     whenIn(scriptedRun ? 'earth' : 'start', () => whenIn('start', () => {
       if (document.body.dataset.state === 'fatal') return;
       show('text');
@@ -317,7 +329,7 @@
       guarded(() => demo._web_start(performance.now()));
       if (demo === null) return;
       if (scriptedRun) return scripted();
-      if (!earthIn) {
+      if (!earthIn && !/could not/.test(hint.textContent)) {
         demo._web_hold(1);
         whenIn('earth', () => {
           if (demo !== instance) return;

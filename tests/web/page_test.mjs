@@ -289,6 +289,32 @@ const tests = {
     return page;
   },
 
+  // A run longer than the program's memory could hold (the page once kept
+  // every record in it and stopped near 16000 passes) hands each record
+  // over as it comes to a caller that reads them; the last is the
+  // recorder's last.
+  async ALongScriptedRunIsReadRecordByRecord(browser, server) {
+    const passes = 20000;
+    const last = execFileSync('sh', ['-c', `"$0" --data "$1" --passes ${passes} --key 100:97 -o - | tail -c ${kRecordBytes}`,
+                                     path.join(paths.bin, 'mode13-record'), paths.data], { maxBuffer: 1 << 20 });
+    const page = await openPage(browser);
+    await page.evaluateOnNewDocument((size) => {
+      window.seen = { records: 0, odd: 0, last: null };
+      window.mode13OnRecords = (r) => {
+        if (r.length !== size) window.seen.odd++;
+        window.seen.records++;
+        window.seen.last = r;
+      };
+    }, kRecordBytes);
+    await page.goto(`${server.url}/mode13.html?record=${passes}&key=100:97`);
+    await until(page, () => document.title === 'recorded', null, 'the title "recorded"');
+    const seen = await page.evaluate(() => ({ records: window.seen.records, odd: window.seen.odd,
+                                              record: window.mode13Record }));
+    assert.deepEqual(seen, { records: passes, odd: 0, record: null });
+    assert.equal(differingPixels(await canvasPixels(page), recordRgba(last)), 0, 'the canvas shows the last record');
+    return page;
+  },
+
   // The first picture needs orbit.fli, the planes and the font only; earth.fli
   // comes behind in a file of its own, and a key typed before it is in waits
   // for it: once it has arrived, that key switches.
@@ -408,6 +434,31 @@ const tests = {
       const others = page.problems.filter((p) => !p.includes(missing) && !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
       assert.deepEqual(others, [], `no other problem without ${missing}`);
     }
+    // Without earth.fli's script orbit.fli plays on, the hint says why, and
+    // the first key ends the run with the line the program gives for the
+    // missing file, as mode13-record does in a folder without it.
+    const folder = tempDir('mode13-without-earth-');
+    for (const f of fs.readdirSync(paths.data))
+      if (f !== 'earth.fli') fs.copyFileSync(path.join(paths.data, f), path.join(folder, f));
+    const native = spawnSync(path.join(paths.bin, 'mode13-record'),
+                             ['--data', folder, '--passes', '3', '--key', '0:97', '-o', '/dev/null'], { encoding: 'utf8' });
+    fs.rmSync(folder, { recursive: true });
+    assert.equal(native.status, 1);
+    const pages = tempDir('mode13-missing-');
+    for (const f of fs.readdirSync(paths.page))
+      if (f !== 'mode13-earth.js') fs.copyFileSync(path.join(paths.page, f), path.join(pages, f));
+    page.problems.length = 0;
+    await page.goto(pathToFileURL(path.join(pages, 'mode13.html')).href);
+    await until(page, () => document.getElementById('hint').textContent === 'mode13-earth.js could not be loaded',
+                null, 'the hint for mode13-earth.js');
+    assert.equal((await status(page)).playing, 'orbit.fli');
+    await page.keyboard.press('KeyA');
+    await until(page, () => document.body.dataset.state === 'fatal', null, 'the program\'s line');
+    assert.equal(await page.evaluate(() => document.getElementById('text').textContent), native.stdout.replace(/\n$/, ''));
+    fs.rmSync(pages, { recursive: true });
+    const others = page.problems.filter((p) => !p.includes('mode13-earth.js') &&
+                                        !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
+    assert.deepEqual(others, [], 'no other problem without mode13-earth.js');
     page.problems.length = 0;
     return page;
   },
