@@ -414,6 +414,10 @@ const tests = {
       assert.ok(m.wide <= width, `${at}: nothing wider than the window (${m.wide})`);
       assert.ok(m.stage >= height - 36, `${at}: the rest for the picture (${m.stage})`);
     }
+    // A click on the black beside the picture is a space too.
+    await page.setViewport({ width: 960, height: 400 });
+    await page.mouse.click(5, 5);
+    await until(page, () => window.mode13Status().lastKey === 32, null, 'a space from the click beside the picture');
     return page;
   },
 
