@@ -248,11 +248,16 @@ const tests = {
       const while_hidden = window.mode13Passes - at_hide;
       hidden(false);
       const at_show = window.mode13Passes;
+      const shown = performance.now();
       await frames(1);
-      return { while_hidden, first_back: window.mode13Passes - at_show };
+      return { while_hidden, first_back: window.mode13Passes - at_show, after: performance.now() - shown };
     });
     assert.equal(counts.while_hidden, 0, 'no pass while hidden');
-    assert.ok(counts.first_back <= 2, `at most two passes on the first refresh back (${counts.first_back})`);
+    // The passes due since it was shown (70 a second), not the 700 ms hidden;
+    // a busy machine may take a while to come to the first refresh.
+    const due = Math.ceil(counts.after * 70 / 1000) + 1;
+    assert.ok(counts.first_back <= Math.max(2, due),
+              `no burst on the first refresh back: ${counts.first_back} passes in ${counts.after.toFixed(0)} ms`);
     return page;
   },
   // Words the page refuses before any pass, each with one line: a word past
