@@ -72,7 +72,8 @@
     if (faultLine) line.textContent = faultLine;
   }
 
-  function show(i) {
+  // Loads file i into the program: whether it plays.
+  function load(i) {
     index = (i + files.length) % files.length;
     const f = files[index];
     const at = fli._fp_room(f.bytes.length);
@@ -81,7 +82,26 @@
     // without anything a path would read as a folder.
     const name = f.name.replace(/[/\\]/g, '_') || 'file';
     playable = withName(name, (n, nl) => fli._fp_load(n, nl, at, f.bytes.length)) === 1;
-    line.textContent = '';
+    return playable;
+  }
+
+  // The file `step` places on from the current one, passing over those that
+  // do not play (their lines shown), as fli play does; when none plays, the
+  // one it came to first, with its line.
+  function move(step) {
+    const skipped = [];
+    const first = index + step;
+    for (let tries = 0; tries < files.length; tries++) {
+      if (load(first + tries * (step < 0 ? -1 : 1))) break;
+      skipped.push(fli.UTF8ToString(fli._fp_line()));
+    }
+    if (!playable) load(first);
+    show(playable ? skipped.join(' · ') : skipped[0]);
+  }
+
+  function show(skipped) {
+    const f = files[index];
+    line.textContent = skipped || '';
     for (const b of [scrub, $('gif'), $('png')]) b.disabled = !playable;
     canvas.hidden = !playable;
     $('drop').hidden = playable;
@@ -93,7 +113,6 @@
       draw();
       window.fliFirstPicture = performance.now();
     } else {
-      line.textContent = fli.UTF8ToString(fli._fp_line());
       $('drop').textContent = 'Not a file fli plays.';
       $('counter').textContent = files.length > 1 ? `file ${index + 1} of ${files.length}` : '';
     }
@@ -115,7 +134,7 @@
   function tick(now) {
     requestAnimationFrame(tick);
     if (!playable || paused || now - lastFrameMs <= fli._fp_delay_ms()) return;
-    if (files.length > 1 && fli._fp_frame() === fli._fp_frames() + 1) return show(index + 1);
+    if (files.length > 1 && fli._fp_frame() === fli._fp_frames() + 1) return move(1);
     step();
     lastFrameMs = now;
     draw();
@@ -128,7 +147,8 @@
     if (!got.length) return;
     files = got;
     paused = false;
-    show(0);
+    index = 0;
+    move(0);
   }
 
   function save(bytes, name, type) {
@@ -169,7 +189,7 @@
     if (k === 'KeyF' || (k === 'Enter' && e.altKey)) {
       if (!e.repeat) toggleFullScreen();
     } else if (k === 'KeyN' || k === 'KeyP') {
-      if (files.length) show(index + (k === 'KeyN' ? 1 : -1));
+      if (files.length) move(k === 'KeyN' ? 1 : -1);
     } else if (!playable) {
       return;
     } else if (k === 'Space') {

@@ -131,14 +131,19 @@ const tests = {
   },
 
   // The picker, opened from a server: several files, N and P between them,
-  // each with its own frame count and info.
+  // passing over one that does not play (its line shown), as fli play does.
   async PickedFilesFromAServerPlayInTurnWithNAndP(browser, server) {
     const earth = path.join(paths.data, 'earth.fli');
+    const dir = tempDir('mode13-fli-files-');
+    const notes = path.join(dir, 'notes.txt');
+    fs.writeFileSync(notes, 'not an animation\n');
+    const refused = native(['play'], notes).stderr.replace(/\n$/, '');
     const page = await openFli(browser, `${server.url}/fli.html`);
-    await pick(page, [orbit(), earth]);
-    assert.deepEqual([(await status(page)).files, (await status(page)).frames], [2, 240]);
+    await pick(page, [orbit(), notes, earth]);
+    assert.deepEqual([(await status(page)).files, (await status(page)).frames], [3, 240]);
     await page.keyboard.press('KeyN');
     await until(page, () => window.fliStatus().file === 'earth.fli', null, 'earth.fli after N');
+    assert.equal((await status(page)).line, refused, 'the line of the file passed over');
     await page.keyboard.press(' ');
     const at = (await status(page)).frame;
     assert.equal(differingPixels(await shownPixels(page), nativeFrames(earth, at)[at - 1]), 0, `earth.fli frame ${at}`);
@@ -147,6 +152,7 @@ const tests = {
     await until(page, () => window.fliStatus().file === 'orbit.fli', null, 'orbit.fli after P');
     await page.keyboard.press('KeyP');
     await until(page, () => window.fliStatus().file === 'earth.fli', null, 'P from the first goes to the last');
+    fs.rmSync(dir, { recursive: true });
     return page;
   },
 
@@ -282,6 +288,15 @@ const tests = {
     assert.ok(Math.abs(box[2] - w / h) < 0.02, `square pixels (${box[2]})`);
     await until(page, (n) => document.getElementById('info').textContent.length >= n, info.stdout.length - 1, 'the info');
     assert.equal(await page.evaluate(() => document.getElementById('info').textContent), info.stdout.replace(/\n$/, ''));
+    // Its GIF too is fli decode's, in its own 8-bit palette.
+    const dir = tempDir('mode13-fli-cel-');
+    await catchSave(page);
+    await page.click('#gif');
+    fs.writeFileSync(path.join(dir, 'page.gif'), (await saved(page)).bytes);
+    execFileSync(fli, ['decode', cel, '--gif', path.join(dir, 'fli.gif')]);
+    const ours = ffmpegFrames(path.join(dir, 'page.gif'));
+    assert.ok(ours.length > 0 && ours.equals(ffmpegFrames(path.join(dir, 'fli.gif'))), 'the same frames as fli decode --gif');
+    fs.rmSync(dir, { recursive: true });
     return page;
   },
 };
