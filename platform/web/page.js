@@ -4,10 +4,9 @@
 // instance of the program, as running it again from the DOS prompt was.
 // Appended to the compiled program (createMode13).
 //
-// The data come in two scripts of their own: mode13-start.js (orbit.fli, the
-// planes and the font: what the first picture needs) and mode13-earth.js
-// behind it, which the first key switches to; keys typed before it is in
-// wait for it. A scripted run (?record=) waits for both.
+// The data come in two scripts of their own (platform/web/data.js): the
+// start's, then earth.fli's behind it, which the first key switches to; keys
+// typed before it is in wait for it. A scripted run (?record=) waits for both.
 (() => {
   'use strict';
   const canvas = document.getElementById('screen');
@@ -24,13 +23,11 @@
   // The longest word of the address the page reads: the longest a valid
   // one can be is a few dozen characters.
   const kMaxWordChars = 1000;
-  const kDataScripts = { start: 'mode13-start.js', earth: 'mode13-earth.js' };
 
   let demo = null;      // the running instance, or null
   let lastLine = '';    // the program's last line of output
   let scheduled = 0;    // the pending animation frame
-  const data = {};      // name -> [[file, bytes], ...] once a data script is in
-  const waiting = {};   // name -> functions to call when it is
+  const { data, whenIn } = mode13Load;
 
   // What the test suite and the benchmark read.
   window.mode13Passes = 0;
@@ -52,40 +49,13 @@
     document.body.dataset.state = state;
   }
 
-  // ---- The data scripts -------------------------------------------------
-
-  function fromBase64(s) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(s);
-    const bin = atob(s);
-    const out = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-    return out;
-  }
-
-  async function gunzip(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-
-  // What a data script calls when it runs: its files, gzipped, in base64.
-  window.mode13Data = async (name, files) => {
-    data[name] = await Promise.all(files.map(async ([file, b64]) => [file, await gunzip(fromBase64(b64))]));
-    for (const f of waiting[name] || []) f();
-    delete waiting[name];
-  };
-
-  function whenIn(name, f) {
-    if (data[name]) return void f();
-    (waiting[name] = waiting[name] || []).push(f);
-  }
-
   // A data script that does not arrive: without the first one nothing can
   // start; without earth.fli's, orbit.fli plays on, the keys go through, and
   // the first of them ends the run with the program's own line for the
   // missing file, as on disk.
   let waitsForAll = false;  // a scripted run, which needs every file
   function failed(name) {
-    const line = `${kDataScripts[name]} could not be loaded`;
+    const line = `${mode13Load.scripts[name]} could not be loaded`;
     if (name === 'earth' && !waitsForAll) {
       hint.textContent = line;
       if (demo !== null) demo._web_hold(0);
@@ -94,47 +64,6 @@
     demo = null;
     cancelAnimationFrame(scheduled);
     show('fatal', line);
-  }
-
-  function runScript(src, name) {
-    const script = document.createElement('script');
-    script.src = src;
-    script.onerror = () => failed(name);
-    document.head.appendChild(script);
-  }
-
-  // Served over http(s) the script comes through fetch, so that the page can
-  // tell how much of it is in; from disk, where fetch cannot read a file, as
-  // a plain script. progress(fraction or null) hears of it.
-  async function load(name, progress) {
-    const src = kDataScripts[name];
-    progress(null, 0);
-    if (!/^https?:$/.test(location.protocol)) return runScript(src, name);
-    let response;
-    try {
-      response = await fetch(src);
-    } catch (e) {
-      return failed(name);
-    }
-    if (!response.ok || !response.body) return failed(name);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    const reader = response.body.getReader();
-    const parts = [];
-    let got = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      got += value.length;
-      progress(total ? Math.min(got / total, 1) : null, got);
-    }
-    runScript(URL.createObjectURL(new Blob(parts, { type: 'text/javascript' })), name);
-  }
-
-  function loadingLine(what, fraction, got) {
-    if (fraction === null && got === 0) return `loading ${what}`;
-    const amount = fraction === null ? `${Math.round(got / 1024)} KB` : `${Math.floor(fraction * 100)} %`;
-    return `loading ${what}: ${amount}`;
   }
 
   // ---- The run ----------------------------------------------------------
@@ -387,11 +316,11 @@
   hint.textContent = hint.dataset.text;
 
   show('loading', 'loading orbit.fli, the planes and the font');
-  load('start', (f, got) => {
+  mode13Load.load('start', (f, got) => {
     if (!data.start && document.body.dataset.state === 'loading')
-      text.textContent = loadingLine('orbit.fli, the planes and the font', f, got);
-  }).then(() => whenIn('start', () => load('earth', (f, got) => {
-    if (!data.earth) hint.textContent = loadingLine('earth.fli', f, got);
-  })));
+      text.textContent = mode13Load.line('orbit.fli, the planes and the font', f, got);
+  }, () => failed('start')).then(() => whenIn('start', () => mode13Load.load('earth', (f, got) => {
+    if (!data.earth) hint.textContent = mode13Load.line('earth.fli', f, got);
+  }, () => failed('earth'))));
   run();
 })();
