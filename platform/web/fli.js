@@ -170,11 +170,11 @@
     save(fli.HEAPU8.slice(at, at + fli._fp_out_size()), `${base(files[index].name)}.gif`, 'image/gif');
   }
 
-  // The frame shown, as the browser writes a canvas out as PNG.
+  // The frame shown, an indexed PNG in its palette.
   function savePng() {
-    if (!playable) return;
-    const name = `${base(files[index].name)}-${fli._fp_frame()}.png`;
-    canvas.toBlob((blob) => save(blob, name, 'image/png'), 'image/png');
+    if (!playable || fli._fp_png() !== 1) return;
+    const at = fli._fp_out();
+    save(fli.HEAPU8.slice(at, at + fli._fp_out_size()), `${base(files[index].name)}-${fli._fp_frame()}.png`, 'image/png');
   }
 
   function toggleFullScreen() {

@@ -2,7 +2,8 @@
 // calls in here). One file at a time is held, played frame by frame with
 // the FLIC reader in play order through its ring frame, shown through its
 // palette as RGBA, described by `fli info`'s own text, and written as the
-// GIF `fli decode --gif` writes, with the same writer.
+// GIF `fli decode --gif` writes, with the same writer, or its frame as an
+// indexed PNG.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "flic/flic.h"
 #include "media/gif.h"
+#include "media/png.h"
 #include "platform/vga.h"
 #include "tools/fli/fli_tool.h"
 
@@ -180,6 +182,16 @@ EMSCRIPTEN_KEEPALIVE int fp_gif() {
   shown.pixels = pixels;
   std::copy(palette, palette + 768, shown.palette);
   return ok ? 1 : 0;
+}
+
+// The frame shown as an indexed PNG in its palette, at fp_out; 0 when it
+// could not be written.
+EMSCRIPTEN_KEEPALIVE int fp_png() {
+  shown.out.clear();
+  return write_png(vector_sink(shown.out), shown.pixels.data(), static_cast<int>(shown.file.width),
+                   static_cast<int>(shown.file.height), shown.palette, 8)
+             ? 1
+             : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* fp_out() { return shown.out.data(); }

@@ -194,7 +194,7 @@ const tests = {
   },
 
   // The saved GIF is the one fli decode --gif writes, as FFmpeg reads both;
-  // the saved PNG the frame shown.
+  // the saved PNG the frame shown, indexed, as FFmpeg reads it.
   async TheSavedGifDecodesToTheFramesOfFliDecodeGif(browser) {
     const dir = tempDir('mode13-fli-gif-');
     const page = await openFli(browser);
@@ -217,6 +217,15 @@ const tests = {
     const frame = (await status(page)).frame;
     assert.equal(png.name, `orbit-${frame}.png`);
     fs.writeFileSync(path.join(dir, 'page.png'), png.bytes);
+    const bytes = png.bytes;
+    assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+    assert.equal(bytes[25], 3, 'an indexed PNG (colour type 3)');
+    // Pillow checks every chunk's CRC and the stream's Adler-32 as it reads.
+    // Debian's python3, the one its python3-pil serves.
+    const pil = execFileSync('/usr/bin/python3', ['-c', 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); ' +
+                                         'im.load(); print(im.mode, im.size[0], im.size[1])', path.join(dir, 'page.png')],
+                             { encoding: 'utf8' });
+    assert.equal(pil.trim(), 'P 320 200');
     const rgb = execFileSync('ffmpeg', ['-v', 'error', '-i', path.join(dir, 'page.png'), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
     const want = nativeFrames(orbit(), frame)[frame - 1];
     let differ = 0;
