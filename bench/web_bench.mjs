@@ -81,10 +81,15 @@ function weight() {
   goal(fli < 200, `fli.html with fli.js: ${fli.toFixed(1)} KB (goal < 200 KB)`);
 }
 
+// Navigation start to the first picture, and when the loading line was
+// painted after the HTML arrived, five first visits. Throttled, a visit
+// whose mode13-start.js came faster than 10 Mb/s allows (Chromium now and
+// then starts throttling late) is measured again.
 async function firstPicture(browser, server, throttled) {
   const times = [];
   const painted = [];
-  for (let i = 0; i < 5; i++) {
+  const least = fs.statSync(path.join(paths.page, 'mode13-start.js')).size / 1.25e6 * 1000;
+  for (let tries = 0; times.length < 5 && tries < 15; tries++) {
     // A context of its own each time: a first visit, without the cache or
     // the service worker an earlier one left (whose requests the page's
     // throttling would not slow).
@@ -94,13 +99,17 @@ async function firstPicture(browser, server, throttled) {
     if (throttled) await page.emulateNetworkConditions({ download: 1.25e6, upload: 1.25e6, latency: 40 });
     await page.goto(`${server.url}/mode13.html`, { waitUntil: 'domcontentloaded' });
     await page.waitForFunction(() => window.mode13FirstPicture !== null, { timeout: 30000 });
-    times.push(await page.evaluate(() => window.mode13FirstPicture));
-    painted.push(await page.evaluate(() => {
+    const m = await page.evaluate(() => {
       const paint = performance.getEntriesByName('first-contentful-paint')[0];
       const html = performance.getEntriesByType('navigation')[0];
-      return paint ? paint.startTime - html.responseEnd : NaN;
-    }));
+      const start = performance.getEntriesByType('resource').find((r) => r.name.endsWith('/mode13-start.js'));
+      return { first: window.mode13FirstPicture, painted: paint ? paint.startTime - html.responseEnd : NaN,
+               start: start ? start.responseEnd - start.startTime : 0 };
+    });
     await context.close();
+    if (throttled && m.start < 0.9 * least) continue;
+    times.push(m.first);
+    painted.push(m.painted);
   }
   return { times, painted };
 }
