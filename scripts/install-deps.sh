@@ -35,9 +35,9 @@ packages=(
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 
-# The web page's tests drive Chromium with puppeteer-core, pinned in
-# tests/web/package-lock.json; Debian's chromium is the browser, so
-# puppeteer's own browser download stays off.
+# The web pages' tests drive Chromium and Firefox ESR (over WebDriver BiDi)
+# with puppeteer-core, pinned in tests/web/package-lock.json; Debian's
+# browsers are the ones driven, so puppeteer's own browser download stays off.
 npm_packages() {
   local dir
   dir="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
