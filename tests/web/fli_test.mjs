@@ -123,6 +123,11 @@ const tests = {
     assert.deepEqual([s.playable, s.paused, s.frames], [true, true, 240]);
     assert.equal(differingPixels(await shownPixels(page), nativeFrames(orbit(), s.frame)[s.frame - 1]), 0,
                  `frame ${s.frame} as fli decode`);
+    const shape = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return r.width / r.height;
+    });
+    assert.ok(Math.abs(shape - 4 / 3) < 0.01, `320 x 200 at 4:3 as a VGA monitor showed it (${shape})`);
     const info = native(['info'], orbit());
     assert.equal(info.status, 0);
     await until(page, (n) => document.getElementById('info').textContent.length >= n, info.stdout.length - 1, 'the info');
@@ -152,6 +157,31 @@ const tests = {
     await until(page, () => window.fliStatus().file === 'orbit.fli', null, 'orbit.fli after P');
     await page.keyboard.press('KeyP');
     await until(page, () => window.fliStatus().file === 'earth.fli', null, 'P from the first goes to the last');
+    fs.rmSync(dir, { recursive: true });
+    return page;
+  },
+
+  // Several files play one after another, each through its ring frame at
+  // its own pace, as fli play plays them.
+  async SeveralFilesPlayOneAfterAnotherThroughTheirRings(browser) {
+    const dir = tempDir('mode13-fli-turns-');
+    execFileSync(fli, ['decode', orbit(), '--count', '2', '--png', path.join(dir, 'frames')]);
+    const short = path.join(dir, 'short.fli');
+    execFileSync(fli, ['encode', '--speed', '7', '-o', short, path.join(dir, 'frames', '000001.png'),
+                       path.join(dir, 'frames', '000002.png')]);
+    const page = await openFli(browser);
+    await page.evaluate(() => {
+      window.order = [];
+      setInterval(() => {
+        const s = window.fliStatus();
+        const last = window.order[window.order.length - 1];
+        if (s.file && (!last || last[0] !== s.file || last[1] !== s.frame)) window.order.push([s.file, s.frame]);
+      }, 5);
+    });
+    await pick(page, [short, orbit()]);
+    await until(page, () => window.fliStatus().file === 'orbit.fli', null, 'orbit.fli after short.fli');
+    const order = await page.evaluate(() => window.order.filter(([f]) => f === 'short.fli').map(([, n]) => n));
+    assert.deepEqual(order, [1, 2, 3], 'short.fli: its two frames and its ring, then the next file');
     fs.rmSync(dir, { recursive: true });
     return page;
   },
