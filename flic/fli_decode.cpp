@@ -4,6 +4,9 @@
 #include "flic/fli_decode.h"
 
 #include <cstring>
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 
 #include "flic/decode_spans.h"
 #include "flic/delta_packets.h"
@@ -141,12 +144,19 @@ void decode_lc(const uint8_t* src, size_t n, const DecodeTarget& t) {
   }
 }
 
-// The fastest path this processor runs.
+// The fastest path this processor runs. glibc's record of the processor,
+// made as every program starts, answers without a CPUID instruction of our
+// own (slow under a hypervisor); the compiler's check is the fallback.
 DeltaPath fastest_path() {
 #if DECODE_HAS_AVX512
+#if __has_include(<sys/platform/x86.h>)
+  if (CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(BMI2))
+    return DeltaPath::avx512;
+#else
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2"))
     return DeltaPath::avx512;
+#endif
 #endif
 #if defined(__SSE2__)
   return DeltaPath::sse2;
