@@ -4,8 +4,10 @@
 #include "flic/fli_decode.h"
 
 #include <cstring>
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+// glibc's header is C, which GCC also takes as C++ (clang does not).
+#if defined(__x86_64__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
+#define DECODE_GLIBC_CPU 1
 #endif
 
 #include "flic/decode_spans.h"
@@ -149,7 +151,7 @@ void decode_lc(const uint8_t* src, size_t n, const DecodeTarget& t) {
 // own (slow under a hypervisor); the compiler's check is the fallback.
 DeltaPath fastest_path() {
 #if DECODE_HAS_AVX512
-#if __has_include(<sys/platform/x86.h>)
+#if defined(DECODE_GLIBC_CPU)
   if (CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(BMI2))
     return DeltaPath::avx512;
 #else
