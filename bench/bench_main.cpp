@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -20,7 +21,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        failed_.insert(run.run_name.str());
+        continue;
+      }
       std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name != "median") continue;
@@ -39,17 +43,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return l != last_.end() ? l->second : -1;
   }
 
+  // Whether the benchmark ran and stopped on an error (missing data, a
+  // path the processor lacks), as against not being asked for.
+  bool failed(const std::string& name) const { return failed_.count(name) != 0; }
+
  private:
   std::map<std::string, double> medians_;
   std::map<std::string, double> last_;
+  std::set<std::string> failed_;
 };
 
 // One cost as a multiple of its floor, checked against the target if any;
-// false when a target was not met (a benchmark that did not run meets none).
+// false when a target was not met. A pair left out by --benchmark_filter is
+// not shown and counts as met; one that failed to run meets no target.
 bool print_ratio(const RatioReporter& reporter, const char* what, const char* name,
                  const char* floor_name, double target) {
   double t = reporter.time_of(name), floor = reporter.time_of(floor_name);
-  if (t < 0 || floor <= 0) return target <= 0;
+  if (reporter.failed(name) || reporter.failed(floor_name)) {
+    std::printf("%-34s did not run%s\n", what, target > 0 ? " (goal NOT MET)" : "");
+    return target <= 0;
+  }
+  if (t < 0 || floor <= 0) return true;
   double ratio = t / floor;
   std::printf("%-34s %6.2f x %s", what, ratio, floor_name);
   if (target > 0) std::printf("  (goal at most %.2f: %s)", target, ratio <= target ? "met" : "NOT MET");
@@ -66,6 +80,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   bool met = print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
+  // Decoding against the bare walk of the same packets, each whole loop.
+  met &= print_ratio(reporter, "orbit.fli FLI_LC decode", "BM_PlayLoopChunks/orbit_lc", "BM_PlayLoopChunks/orbit_lc_walk",
+                     1.5);
+  met &= print_ratio(reporter, "earth.fli FLI_LC decode", "BM_PlayLoopChunks/earth_lc", "BM_PlayLoopChunks/earth_lc_walk",
+                     1.5);
+  met &= print_ratio(reporter, "orbit.flc word delta decode", "BM_PlayLoopFlcDelta/orbit",
+                     "BM_PlayLoopFlcDelta/orbit_walk", 1.5);
+  met &= print_ratio(reporter, "earth.flc word delta decode", "BM_PlayLoopFlcDelta/earth",
+                     "BM_PlayLoopFlcDelta/earth_walk", 1.5);
+  print_ratio(reporter, "orbit.fli FLI_LC, SSE2 path", "BM_PlayLoopChunks/orbit_lc_sse2",
+              "BM_PlayLoopChunks/orbit_lc_walk", 0);
+  print_ratio(reporter, "earth.fli FLI_LC, SSE2 path", "BM_PlayLoopChunks/earth_lc_sse2",
+              "BM_PlayLoopChunks/earth_lc_walk", 0);
   print_ratio(reporter, "twelve planes", "BM_DrawPlanes", "BM_TwoCopies", 0);
   print_ratio(reporter, "caption", "BM_DrawCaption", "BM_TwoCopies", 0);
   print_ratio(reporter, "terminal picture 80x24", "BM_TermPicture/80/24/1", "BM_Pass", 0);

@@ -4,30 +4,37 @@
 #
 # fli decode: each file is looped to at least --frames decoded frames (5000
 # by default): `fli decode --count K` for us, `-stream_loop` for FFmpeg,
-# both writing pal8 records to /dev/null. FFmpeg runs on one thread
-# (`-threads 1`, the fair figure: its default spreads the raw-video output
-# over several threads and burns more processor time than it saves) and with
-# its default beside it. The floor is write_floor (bench/write_floor.cpp)
-# writing the same records to /dev/null, one write() each, as fli decode does.
-# A tiny program is the fairer floor than `head -c`, which would split each
-# record into many small writes and so set the floor higher than it is.
+# both writing pal8 records to /dev/null; FFmpeg on one thread (`-threads
+# 1`, the fair figure: its default spreads the raw-video output over
+# several threads and burns more processor time than it saves) and with its
+# default beside it; Pillow (python3-pil) reading the same frames where it
+# is installed. The floor is write_floor (bench/write_floor.cpp), a bare C
+# program writing the same records to /dev/null, one write() each.
 #
-# mode13-record: --passes passes (5000 by default) to /dev/null against
-# write_floor doing what a pass must at least do: two 64000-byte copies and
-# one 65,024-byte write.
+# Each of fli and its floor also runs for one frame, so that the start and
+# the cost of a frame come apart: a frame's cost is the difference of the
+# two runs over the frames between them, the start what is left of the short
+# run. At thousands of frames a process this small is mostly start, so
+# whole-process ratios against the floor would say little about decoding.
 #
-# The frame counts are checked first, then the runs alternate and the medians
-# of wall time are compared (processor time too where perf runs; with
-# --instr, instruction counts). The goals:
-#   fli decode at least 5 times as fast as FFmpeg -threads 1, every file;
-#   fli decode within 2 times its floor on orbit.fli, 5 times on earth.fli
-#     (whose frames carry 4.5 times the bytes), the same for their FLC
-#     forms (orbit.flc, earth.flc); other files: shown only;
-#   mode13-record within 1.5 times its floor.
+# mode13-record: --passes passes (5000 by default) and one pass, to
+# /dev/null, against write_floor doing what a pass must at least do: two
+# 64000-byte copies and one 65,024-byte write; the same split.
+#
+# The frame counts are checked first, then all the commands of a file run
+# in turn --runs times (bench/alternate, no shell between) and the medians
+# are compared (with --instr, instruction counts too). The goals:
+#   fli decode at least 6 times as fast as FFmpeg -threads 1, every file;
+#   fli decode's start within 0.5 ms of its floor's, every file;
+#   mode13-record's pass, start removed, within 1.5 times its floor's.
+# A frame against the floor's frame is shown beside them; how near decoding
+# comes to the bare walk of the packets is measured in process
+# (mode13_bench, BM_PlayLoopChunks and BM_PlayLoopFlcDelta).
 # Each goal is printed met or NOT MET; the exit status is 1 if any is not.
 #
 #   bench/compare.sh [--build DIR] [--runs N] [--frames N] [--passes N]
-#                    [--instr] [--no-record] [--with-flc] [FILE.fli|FILE.flc]...
+#                    [--instr] [--no-record] [--no-pillow] [--with-flc]
+#                    [FILE.fli|FILE.flc]...
 #
 # Without files it compares the two animations of the build's data folder.
 # With --with-flc each FLI file is also written as FLC the way fli makes
@@ -44,6 +51,7 @@ passes=5000
 instr=0
 record=1
 with_flc=0
+pillow=1
 files=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -55,6 +63,7 @@ while [ $# -gt 0 ]; do
     --no-instr) instr=0; shift ;;
     --no-record) record=0; shift ;;
     --with-flc) with_flc=1; shift ;;
+    --no-pillow) pillow=0; shift ;;
     -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
     *) files+=("$1"); shift ;;
@@ -64,10 +73,21 @@ done
 fli="$build/bin/fli"
 floor="$build/bin/write_floor"
 recorder="$build/bin/mode13-record"
-for p in "$fli" "$floor" "$recorder"; do
+alternate="$build/bin/alternate"
+for p in "$fli" "$floor" "$recorder" "$alternate"; do
   [ -x "$p" ] || { echo "compare.sh: $p not built" >&2; exit 1; }
 done
 command -v ffmpeg >/dev/null || { echo "compare.sh: ffmpeg not found" >&2; exit 1; }
+# Debian's python3-pil is for the system's interpreter, which a python3
+# earlier on the path may not be.
+python=
+for p in python3 /usr/bin/python3; do
+  if command -v "$p" >/dev/null && "$p" -c 'import PIL' 2>/dev/null; then python=$p; break; fi
+done
+if [ "$pillow" = 1 ] && [ -z "$python" ]; then
+  echo "compare.sh: Pillow (python3-pil) not installed; its column is left out"
+  pillow=0
+fi
 
 # The FLC forms, each after the FLI it was written from.
 if [ "$with_flc" = 1 ]; then
@@ -88,32 +108,7 @@ if [ "$with_flc" = 1 ]; then
 fi
 record_bytes=65024  # 64000 index bytes and a 1024-byte palette per picture
 
-now() { date +%s%N; }
 calc() { awk "BEGIN { print ($1) }"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Milliseconds of processor time of a whole command, all its threads, from
-# perf's task clock; empty where perf cannot run.
-cpu_ms() {
-  perf stat -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '$3 == "task-clock" { print $1 }'
-}
-
-# Instructions retired by a whole command: perf where the machine lets it
-# count them, else callgrind (every thread counted). Empty when neither can.
-instructions() {
-  local n
-  if n=$(perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '$3 ~ /instructions/ && $1 ~ /^[0-9]+$/ { print $1 }') &&
-    [ -n "$n" ]; then
-    echo "$n perf"
-    return
-  fi
-  if command -v valgrind >/dev/null; then
-    n=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-      awk '/Collected :/ { print $NF }')
-    [ -n "$n" ] && echo "$n callgrind"
-  fi
-}
-
 met=0 unmet=0
 # goal WHAT VALUE OP LIMIT: prints the goal and counts it.
 goal() {
@@ -123,32 +118,39 @@ goal() {
   printf '  goal: %s %.2f, %s %s: %s\n' "$1" "$2" "$3" "$4" "$([ "$ok" = 1 ] && echo met || echo NOT MET)"
 }
 
-# Runs the named commands (arrays cmd_0, cmd_1, ...) alternately $runs times
-# to /dev/null and sets wall_K (median seconds) and cpu_K (median ms, or "").
+# Runs the named commands (arrays cmd_0, cmd_1, ...) in turn $runs times
+# under bench/alternate and sets wall_K (median seconds), least_K and cpu_K
+# (median processor seconds).
 measure() {
-  local n=$1 i k s e
-  local -a t c
-  for ((k = 0; k < n; k++)); do eval "t_$k=(); c_$k=()"; done
-  for ((i = 0; i < runs; i++)); do
-    for ((k = 0; k < n; k++)); do
-      local -n cmd="cmd_$k" times="t_$k" cpus="c_$k"
-      s=$(now); "${cmd[@]}" >/dev/null; e=$(now); times+=("$(calc "$((e - s)) / 1e9")")
-      c=$(cpu_ms "${cmd[@]}" || true); [ -n "$c" ] && cpus+=("$c")
-    done
-  done
+  local n=$1 k
+  local -a all=()
   for ((k = 0; k < n; k++)); do
-    local -n times="t_$k" cpus="c_$k"
-    printf -v "wall_$k" '%s' "$(printf '%s\n' "${times[@]}" | median)"
-    if [ ${#cpus[@]} -gt 0 ]; then printf -v "cpu_$k" '%s' "$(printf '%s\n' "${cpus[@]}" | median)"
-    else printf -v "cpu_$k" '%s' ""; fi
+    local -n cmd="cmd_$k"
+    [ "$k" -gt 0 ] && all+=(---)
+    all+=("${cmd[@]}")
   done
+  k=0
+  while read -r w l c; do
+    printf -v "wall_$k" '%s' "$w"
+    printf -v "least_$k" '%s' "$l"
+    printf -v "cpu_$k" '%s' "$c"
+    k=$((k + 1))
+  done < <("$alternate" --runs "$runs" "${all[@]}")
+  [ "$k" -eq "$n" ] || { echo "compare.sh: the timed runs failed" >&2; exit 1; }
 }
 
-# One line of the table: name, median wall seconds, processor ms, pictures.
+# One line of the table: name, median wall seconds, processor seconds,
+# pictures.
 row() {
-  printf '  %-22s %8.4f s  %7.2f us/picture' "$1" "$2" "$(calc "$2 * 1e6 / $4")"
-  [ -n "$3" ] && printf '  processor %8.1f ms' "$3"
-  printf '\n'
+  printf '  %-24s %8.4f s  %7.2f us/picture  processor %8.1f ms\n' "$1" "$2" "$(calc "$2 * 1e6 / $4")" \
+    "$(calc "$3 * 1000")"
+}
+
+# split NAME LONG SHORT N: the cost of one frame (us) and the start (ms) of
+# a command timed over N frames and over one.
+split() {
+  printf -v "$1_frame" '%s' "$(calc "($2 - $3) * 1e6 / ($4 - 1)")"
+  printf -v "$1_start" '%s' "$(calc "($3 - ($2 - $3) / ($4 - 1)) * 1000")"
 }
 
 for file in "${files[@]}"; do
@@ -175,29 +177,58 @@ for file in "${files[@]}"; do
   cmd_2=(ffmpeg -nostdin -hide_banner -v error -stream_loop $((loops - 1)) -i "$file"
     -f rawvideo -pix_fmt pal8 -y -)
   cmd_3=("$floor" --records "$total" --bytes "$record_bytes")
+  cmd_4=("$fli" decode "$file" --count 1 -o -)
+  cmd_5=("$floor" --records 1 --bytes "$record_bytes")
+  # Pillow: every frame of the file, loop after loop, each picture's bytes
+  # and its palette written out as a record.
+  cmd_6=("$python" -c '
+import sys
+from PIL import Image
+out = sys.stdout.buffer
+im = Image.open(sys.argv[1])
+for _ in range(int(sys.argv[2])):
+    im.seek(0)
+    while True:
+        out.write(im.tobytes())
+        out.write(bytes(im.getpalette("RGB") or b"").ljust(1024, b"\0")[:1024])
+        try:
+            im.seek(im.tell() + 1)
+        except EOFError:
+            break
+' "$file" "$loops")
+  commands=6
+  [ "$pillow" = 1 ] && commands=7
 
   echo "$(basename "$file") (${width} x ${height}): $frames frames + ring frame, $loops loops: $total frames decoded"
-  for k in 0 1 2 3; do
+  for ((k = 0; k < commands; k++)); do
     declare -n cmd="cmd_$k"
+    want=$total
+    [ "$k" = 4 ] || [ "$k" = 5 ] && want=1
+    # Pillow gives the frames of the file, without the ring frame.
+    [ "$k" = 6 ] && want=$((loops * frames))
     got=$(($("${cmd[@]}" | wc -c) / record_bytes))
-    if [ "$got" -ne "$total" ]; then
-      echo "  ${cmd[0]} wrote $got records, wanted $total" >&2
+    if [ "$got" -ne "$want" ]; then
+      echo "  ${cmd[0]} wrote $got records, wanted $want" >&2
       exit 1
     fi
   done
-  measure 4
-  echo "  whole process to /dev/null, median of $runs alternating runs:"
+  measure "$commands"
+  echo "  whole process to /dev/null, median of $runs runs in turn:"
   row "fli decode" "$wall_0" "$cpu_0" "$total"
   row "ffmpeg -threads 1" "$wall_1" "$cpu_1" "$total"
   row "ffmpeg (default)" "$wall_2" "$cpu_2" "$total"
+  [ "$pillow" = 1 ] && row "Pillow" "$wall_6" "$cpu_6" "$((loops * frames))"
   row "floor (write_floor)" "$wall_3" "$cpu_3" "$total"
   printf '  ffmpeg default / fli decode: %.2f\n' "$(calc "$wall_2 / $wall_0")"
-  goal "ffmpeg -threads 1 / fli decode" "$(calc "$wall_1 / $wall_0")" ">=" 5
-  case "$(basename "$file")" in
-    orbit.fli | orbit.flc) goal "fli decode / floor" "$(calc "$wall_0 / $wall_3")" "<=" 2 ;;
-    earth.fli | earth.flc) goal "fli decode / floor" "$(calc "$wall_0 / $wall_3")" "<=" 5 ;;
-    *) printf '  fli decode / floor: %.2f (no goal for this file)\n' "$(calc "$wall_0 / $wall_3")" ;;
-  esac
+  [ "$pillow" = 1 ] && printf '  Pillow / fli decode, a frame each: %.2f\n' \
+    "$(calc "($wall_6 / ($loops * $frames)) / ($wall_0 / $total)")"
+  goal "ffmpeg -threads 1 / fli decode" "$(calc "$wall_1 / $wall_0")" ">=" 6
+  split fli "$wall_0" "$wall_4" "$total"
+  split flo "$wall_3" "$wall_5" "$total"
+  printf '  a frame, start removed: fli decode %.2f us, floor %.2f us: %.2f times\n' "$fli_frame" "$flo_frame" \
+    "$(calc "$fli_frame / $flo_frame")"
+  printf '  start (one frame): fli decode %.3f ms, floor %.3f ms\n' "$fli_start" "$flo_start"
+  goal "fli decode start - floor start (ms)" "$(calc "$fli_start - $flo_start")" "<=" 0.5
 
   if [ "$instr" = 1 ]; then
     read -r i_ours how < <(instructions "${cmd_0[@]}" || true) || true
@@ -215,14 +246,20 @@ if [ "$record" = 1 ]; then
   record_bytes=65024  # the demo's records: 64000 index bytes and the palette
   cmd_0=("$recorder" --data "$build/data" --passes "$passes" --max-size 1000000000000 -o -)
   cmd_1=("$floor" --records "$passes" --copies 2 --bytes "$record_bytes")
+  cmd_2=("$recorder" --data "$build/data" --passes 1 -o -)
+  cmd_3=("$floor" --records 1 --copies 2 --bytes "$record_bytes")
   echo "mode13-record: $passes passes, one record each"
   got=$(($("${cmd_0[@]}" | wc -c) / record_bytes))
   [ "$got" -eq "$passes" ] || { echo "  mode13-record wrote $got records, wanted $passes" >&2; exit 1; }
-  measure 2
-  echo "  whole process to /dev/null, median of $runs alternating runs:"
+  measure 4
+  echo "  whole process to /dev/null, median of $runs runs in turn:"
   row "mode13-record" "$wall_0" "$cpu_0" "$passes"
   row "floor (2 copies+write)" "$wall_1" "$cpu_1" "$passes"
-  goal "mode13-record / floor" "$(calc "$wall_0 / $wall_1")" "<=" 1.5
+  split rec "$wall_0" "$wall_2" "$passes"
+  split flo "$wall_1" "$wall_3" "$passes"
+  printf '  start (one pass): mode13-record %.3f ms, floor %.3f ms\n' "$rec_start" "$flo_start"
+  printf '  a pass, start removed: mode13-record %.2f us, floor %.2f us\n' "$rec_frame" "$flo_frame"
+  goal "mode13-record / floor, a pass" "$(calc "$rec_frame / $flo_frame")" "<=" 1.5
 fi
 
 echo "goals: $met met, $unmet not met"

@@ -16,6 +16,7 @@
 #include "screen/bytereader.h"
 #include "screen/display.h"
 #include "flic/flcwrite.h"
+#include "tests/support/state_reset.h"
 
 namespace {
 
@@ -113,35 +114,87 @@ size_t walk_lc(const uint8_t* p, size_t n) {
   return pixels;
 }
 
+// The same for FLC's word delta: each line's words before its packet count
+// (line skips, the last pixel) passed over, then its packets of words.
+size_t walk_ss2(const uint8_t* p, size_t n) {
+  const unsigned lines = n >= 2 ? static_cast<unsigned>(p[0] | p[1] << 8) : 0;
+  size_t at = 2, pixels = 0;
+  for (unsigned line = 0; line < lines && at + 2 <= n; line++) {
+    unsigned word = p[at] | p[at + 1] << 8;
+    at += 2;
+    while ((word & kSs2OpMask) >= kSs2LastByte && at + 2 <= n) {
+      word = p[at] | p[at + 1] << 8;
+      at += 2;
+    }
+    for (unsigned packets = word; packets > 0 && at + 2 <= n; packets--) {
+      const uint8_t size = p[at + 1];
+      pixels += p[at] + 2 * (size < 128 ? size : 256u - size);
+      at += 2 + 2 * (size < 128 ? size : 1);
+    }
+  }
+  return pixels;
+}
+
+// Runs the decoders along the named path ("" for the fastest, as the run
+// does) until the benchmark ends; false with the benchmark skipped when
+// this processor has no such path.
+struct DecodePathScope {
+  bool ok = false;
+  DecodePathScope(benchmark::State& state, const char* name) {
+    for (int i = 0; i < fli_decode_path_count() && !ok; i++)
+      if (*name == 0 || std::string(name) == fli_decode_path_name(i)) {
+        fli_decode_use_path(i);
+        ok = true;
+      }
+    if (!ok) state.SkipWithError("this processor has no such path");
+  }
+  ~DecodePathScope() { fli_decode_use_path(0); }
+};
+
+// What a chunk benchmark does with each chunk of its type: decode it, or
+// only find its packets (walk_lc, walk_ss2).
+enum class Work { decode, walk };
+
+// Every chunk of one type in a loop of the file's frames (frame 2 to the
+// ring frame), in play order: decoded where the loop meets it into the
+// target, or walked. Gives the payload bytes and the chunks met.
+void loop_chunks(const std::vector<uint8_t>& file, const std::vector<Frame>& frames, uint16_t type, Work work,
+                 const DecodeTarget& target, int64_t& bytes, int64_t& chunks, size_t& pixels) {
+  for (size_t i = 1; i < frames.size(); i++) {
+    for (const Chunk& c : frames[i].parts) {
+      if (c.type != type) continue;
+      if (work == Work::decode)
+        decode_chunk(c.type, file.data() + c.offset, c.size, target);
+      else
+        pixels += type == kFlcSs2 ? walk_ss2(file.data() + c.offset, c.size) : walk_lc(file.data() + c.offset, c.size);
+      bytes += static_cast<int64_t>(c.size);
+      chunks++;
+    }
+  }
+}
+
 // The share of one chunk type in that loop: every chunk of the type, in
 // play order, each decoded where the loop meets it. Chunks of the other
 // types are passed over, which changes no decoder's path (each writes what
 // its chunk says whatever the picture holds).
 //
-// With walk (FLI_LC only) the packets are found and nothing is written:
-// each packet's place is known only once the size byte of the one before
-// has been read, so this is the least any decoder that takes the packets in
-// turn spends, whatever it does with them. Against the decoding it shows
-// what writing the pixels adds; against the whole process's floor
-// (bench/compare.sh) how near that floor such a decoder can come.
-void BM_PlayLoopChunks(benchmark::State& state, const char* file_name, uint16_t type, bool walk = false) {
+// With Work::walk (FLI_LC only) the packets are found and nothing is
+// written: each packet's place is known only once the size byte of the one
+// before has been read, so this is the least any decoder that takes the
+// packets in turn spends, whatever it does with them; decoding is held
+// within 1.5 times of it (the ratios at the end of the run). `path` names
+// a decoder path other than the fastest, to set the paths side by side.
+void BM_PlayLoopChunks(benchmark::State& state, const char* file_name, uint16_t type, Work work = Work::decode,
+                       const char* path = "") {
   std::vector<uint8_t> file;
   std::vector<Frame> frames;
   if (!load(state, file_name, file, frames)) return;
+  DecodePathScope scope(state, path);
+  if (!scope.ok) return;
   int64_t bytes = 0, chunks = 0;
   size_t pixels = 0;
   for (auto _ : state) {
-    for (size_t i = 1; i < frames.size(); i++) {
-      for (const Chunk& c : frames[i].parts) {
-        if (c.type != type) continue;
-        if (walk)
-          pixels += walk_lc(file.data() + c.offset, c.size);
-        else
-          decode_chunk(c.type, file.data() + c.offset, c.size, canvas);
-        bytes += static_cast<int64_t>(c.size);
-        chunks++;
-      }
-    }
+    loop_chunks(file, frames, type, work, screen_target(canvas), bytes, chunks, pixels);
     benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
   }
@@ -153,8 +206,12 @@ BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc, "orbit.fli", kFliLc);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_color, "orbit.fli", kFliColor);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc, "earth.fli", kFliLc);
 BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_color, "earth.fli", kFliColor);
-BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc_walk, "orbit.fli", kFliLc, true);
-BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc_walk, "earth.fli", kFliLc, true);
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc_walk, "orbit.fli", kFliLc, Work::walk);
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc_walk, "earth.fli", kFliLc, Work::walk);
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc_sse2, "orbit.fli", kFliLc, Work::decode, "sse2");
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc_sse2, "earth.fli", kFliLc, Work::decode, "sse2");
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, orbit_lc_portable, "orbit.fli", kFliLc, Work::decode, "portable");
+BENCHMARK_CAPTURE(BM_PlayLoopChunks, earth_lc_portable, "earth.fli", kFliLc, Work::decode, "portable");
 
 // The animation written again as FLC, as `fli encode --flc` makes it from
 // the pictures `fli decode` gives: each frame of the file (the ring frame
@@ -207,5 +264,34 @@ void BM_PlayLoopFlc(benchmark::State& state, const char* file_name) {
 BENCHMARK_CAPTURE(BM_PlayLoopFlc, orbit, "orbit.fli");
 BENCHMARK_CAPTURE(BM_PlayLoopFlc, earth, "earth.fli");
 
+// The word delta chunks of that FLC form in play order, decoded or walked
+// (walk_ss2), as BM_PlayLoopChunks takes FLI_LC's; the frames with other
+// chunks decode none of theirs.
+void BM_PlayLoopFlcDelta(benchmark::State& state, const char* file_name, Work work, const char* path = "") {
+  const std::vector<uint8_t> flc = flc_form(state, file_name);
+  if (flc.empty()) return;
+  DecodePathScope scope(state, path);
+  if (!scope.ok) return;
+  const std::vector<Frame> frames = list_frames(flc);
+  std::vector<uint8_t> pixels(kScreenBytes, 0);
+  uint8_t palette[768] = {};
+  const DecodeTarget target{pixels.data(), kScreenWidth, kScreenHeight, palette, true};
+  int64_t bytes = 0, chunks = 0;
+  size_t walked = 0;
+  for (auto _ : state) {
+    loop_chunks(flc, frames, kFlcSs2, work, target, bytes, chunks, walked);
+    benchmark::DoNotOptimize(walked);
+    benchmark::ClobberMemory();
+  }
+  if (chunks == 0) return state.SkipWithError("the loop has no word delta");
+  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(chunks);
+}
+BENCHMARK_CAPTURE(BM_PlayLoopFlcDelta, orbit, "orbit.fli", Work::decode);
+BENCHMARK_CAPTURE(BM_PlayLoopFlcDelta, earth, "earth.fli", Work::decode);
+BENCHMARK_CAPTURE(BM_PlayLoopFlcDelta, orbit_walk, "orbit.fli", Work::walk);
+BENCHMARK_CAPTURE(BM_PlayLoopFlcDelta, earth_walk, "earth.fli", Work::walk);
+BENCHMARK_CAPTURE(BM_PlayLoopFlcDelta, orbit_sse2, "orbit.fli", Work::decode, "sse2");
+BENCHMARK_CAPTURE(BM_PlayLoopFlcDelta, earth_sse2, "earth.fli", Work::decode, "sse2");
 
 }  // namespace

@@ -3,7 +3,9 @@
 // copies a 64000-byte picture `--copies` times (canvas to back buffer to
 // screen, as a pass of the demo does) and writes the record to standard
 // output in one write() of `--bytes` bytes. Nothing is decoded or composed,
-// and no stdio sits between it and the descriptor.
+// and no stdio sits between it and the descriptor. It uses only the C
+// library, so that its start is that of a bare C program (no C++ runtime to
+// load; the build links it with --as-needed).
 //
 //   write_floor --records N [--copies C] [--bytes B]
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "tools/common/cli.h"
 
@@ -56,10 +57,11 @@ int main(int argc, char** argv) {
   // the last one, the palette lying right behind it. Each starts on a cache
   // line, as the demo's blocks do (vga_block): pictures a few bytes apart
   // within a page copy much slower, and a floor must be the best case.
-  std::vector<uint8_t*> chain(copies + 1);
-  for (uint8_t*& p : chain) {
-    p = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
-    if (p == nullptr) return 1;
+  auto** chain = static_cast<uint8_t**>(std::calloc(copies + 1, sizeof(uint8_t*)));
+  if (chain == nullptr) return 1;
+  for (unsigned long c = 0; c <= copies; c++) {
+    chain[c] = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+    if (chain[c] == nullptr) return 1;
   }
   for (size_t i = 0; i < bytes; i++) chain[0][i] = static_cast<uint8_t>(i * 31);
   for (unsigned long r = 0; r < records; r++) {
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
     for (unsigned long c = 0; c < copies; c++) std::memcpy(chain[c + 1], chain[c], kPicture);
     if (!write_all(chain[copies], bytes)) return 1;
   }
-  for (uint8_t* p : chain) std::free(p);
+  for (unsigned long c = 0; c <= copies; c++) std::free(chain[c]);
+  std::free(chain);
   return 0;
 }

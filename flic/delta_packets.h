@@ -7,6 +7,11 @@
 // packet) and the next packet starts before `end` (from where its furthest
 // reach could leave the picture), so that no packet needs a test of its
 // own; it gives the number of packets left for the decoder's careful path.
+//
+// Three paths: the portable one, SSE2 (every x86-64 processor) and AVX-512,
+// which is chosen at run time where the processor has it (its code is
+// compiled for it function by function, so the rest of the program runs
+// anywhere). All give the same pictures; the suites run each in turn.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,15 +19,27 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DECODE_HAS_AVX512 1
+// A decoder's whole line loop compiled for AVX-512 with everything it calls
+// inlined into it: what a function of another target calls stays in this
+// one, so nothing compiled for the wider registers can run unchosen.
+#define DECODE_AVX512_LOOP __attribute__((target("avx512bw,avx512vl,bmi2"), flatten))
+#else
+#define DECODE_HAS_AVX512 0
+#endif
 
 #include "flic/decode_spans.h"
 #include "screen/bytereader.h"
 
 namespace decode_detail {
 
-// Set by the suites to run the portable paths where vector ones exist
-// (defined in flic/fli_decode.cpp).
-extern bool decode_portable_only;
+enum class DeltaPath : uint8_t { portable, sse2, avx512 };
+
+// The path the decoders take: the fastest the processor runs unless the
+// suites chose another (defined in flic/fli_decode.cpp).
+DeltaPath delta_path();
 
 // The portable path: each span written by copy_span, fill_span or
 // fill_words.
@@ -173,13 +190,97 @@ template <size_t kUnit, size_t kPacketMax, typename Count>
 
 #endif
 
-// The fastest path there is, or the portable one when the suites ask
-// (decode_portable_only).
+#if DECODE_HAS_AVX512
+
+// The AVX-512 path: a span that fits a window (32 bytes of FLI_LC's
+// pixels, 64 of the word delta's, whose spans are twice as long) is one
+// load blended with the repeated unit and one masked store, so that no
+// byte past the span is written and no packet waits on another's store;
+// longer spans take more windows, each load masked to the span. A packet
+// reads at most a window of its bytes, which the payload's bound leaves
+// room for.
+template <size_t kUnit>
+struct DeltaWindow;
+
+template <>
+struct DeltaWindow<1> {
+  using Mask = uint32_t;
+  static constexpr size_t kBytes = 32;
+  [[gnu::always_inline, gnu::target("avx512bw,avx512vl,bmi2")]] static void put(uint8_t* d, const uint8_t* s,
+                                                                             size_t n, Mask literal) {
+    const __m256i value = _mm256_set1_epi8(static_cast<char>(s[0]));
+    if (n <= kBytes) [[likely]] {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+      return _mm256_mask_storeu_epi8(d, _bzhi_u32(~Mask{0}, static_cast<unsigned>(n)),
+                                     _mm256_mask_blend_epi8(literal, value, bytes));
+    }
+    for (size_t i = 0; i < n; i += kBytes) {
+      const Mask span = _bzhi_u32(~Mask{0}, static_cast<unsigned>(n - i));
+      _mm256_mask_storeu_epi8(d + i, span, _mm256_mask_loadu_epi8(value, span & literal, s + i));
+    }
+  }
+};
+
+template <>
+struct DeltaWindow<2> {
+  using Mask = uint64_t;
+  static constexpr size_t kBytes = 64;
+  [[gnu::always_inline, gnu::target("avx512bw,avx512vl,bmi2")]] static void put(uint8_t* d, const uint8_t* s,
+                                                                             size_t n, Mask literal) {
+    const __m512i value = _mm512_set1_epi16(static_cast<short>(s[0] | s[1] << 8));
+    if (n <= kBytes) [[likely]] {
+      return _mm512_mask_storeu_epi8(d, _bzhi_u64(~Mask{0}, static_cast<unsigned>(n)),
+                                     _mm512_mask_blend_epi8(literal, value, _mm512_loadu_si512(s)));
+    }
+    for (size_t i = 0; i < n; i += kBytes) {
+      const Mask span = _bzhi_u64(~Mask{0}, static_cast<unsigned>(n - i));
+      _mm512_mask_storeu_epi8(d + i, span, _mm512_mask_loadu_epi8(value, span & literal, s + i));
+    }
+  }
+};
+
 template <size_t kUnit, size_t kPacketMax, typename Count>
+__attribute__((target("avx512bw,avx512vl,bmi2"))) inline Count delta_packets_avx512(ByteReader& r, uint8_t* dst,
+                                                                                     size_t end, size_t& out,
+                                                                                     Count packets) {
+  using Window = DeltaWindow<kUnit>;
+  static_assert(kPacketMax >= 2 + Window::kBytes, "a window's load stays inside the payload");
+  const uint8_t* data = r.data;
+  const size_t size = r.size;
+  size_t pos = r.pos;
+  size_t at = out;
+  for (; packets > 0 && size - pos >= kPacketMax && at < end; packets--) {
+    at += data[pos];
+    const size_t size_byte = data[pos + 1];
+    const int c = static_cast<int8_t>(size_byte);
+    const size_t n = static_cast<size_t>(c < 0 ? -c : c) * kUnit;
+    // The lanes a literal takes from the payload: all or none. Hidden from
+    // the compiler, which would otherwise split the packet into a literal
+    // and a run branch, and the two come in no order a predictor learns.
+    auto literal = static_cast<typename Window::Mask>(c < 0 ? 0 : ~uint64_t{0});
+    asm("" : "+r"(literal));
+    Window::put(dst + at, data + pos + 2, n, literal);
+    // As in the SSE2 path: the next packet waits on this sum.
+    pos += 2 + (size_byte < 128 ? size_byte * kUnit : kUnit);
+    at += n;
+  }
+  r.pos = pos;
+  out = at;
+  return packets;
+}
+
+#endif
+
+// The packets along the path kPath, which the caller has checked the
+// processor runs (an AVX-512 caller is compiled with DECODE_AVX512_LOOP).
+template <DeltaPath kPath, size_t kUnit, size_t kPacketMax, typename Count>
 [[gnu::always_inline]] inline Count delta_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
                                                             Count packets) {
+#if DECODE_HAS_AVX512
+  if constexpr (kPath == DeltaPath::avx512) return delta_packets_avx512<kUnit, kPacketMax>(r, dst, end, out, packets);
+#endif
 #if defined(__SSE2__)
-  if (!decode_portable_only) return delta_packets_sse2<kUnit, kPacketMax>(r, dst, end, out, packets);
+  if constexpr (kPath == DeltaPath::sse2) return delta_packets_sse2<kUnit, kPacketMax>(r, dst, end, out, packets);
 #endif
   return delta_packets_portable<kUnit, kPacketMax>(r, dst, end, out, packets);
 }

@@ -36,8 +36,10 @@ constexpr size_t kSs2ReachMax = 255 + 2 * 128;
 // then a signed count of words, literal (positive) or one repeated. The
 // fast paths take what they have room for; the rest each read and write
 // checked.
+template <DeltaPath kPath>
 void word_delta_packets(ByteReader& r, const DecodeTarget& t, size_t limit, size_t at, uint32_t packets) {
-  packets = delta_packets_unchecked<2, kSs2PacketMax>(r, t.pixels, unchecked_end(limit, kSs2ReachMax), at, packets);
+  packets = delta_packets_unchecked<kPath, 2, kSs2PacketMax>(r, t.pixels, unchecked_end(limit, kSs2ReachMax), at,
+                                                             packets);
   for (uint32_t p = 0; p < packets && !r.overrun; p++) {
     at += br_u8(r);
     int8_t c = br_s8(r);
@@ -78,8 +80,10 @@ void decode_detail::decode_brun_by_width(const uint8_t* src, size_t n, const Dec
 // The line count counts the lines that carry packets; skipped lines and the
 // words before a line's packet count (skips, its last pixel) are not
 // counted. Lines past the picture's bottom end the chunk.
-void decode_detail::decode_word_delta(const uint8_t* src, size_t n, const DecodeTarget& t) {
-  ByteReader r = byte_reader(src, n);
+namespace {
+
+template <DeltaPath kPath>
+void word_delta_lines(ByteReader& r, const DecodeTarget& t) {
   const size_t limit = picture_bytes(t);
   uint32_t lines = br_u16(r);
   uint64_t y = 0;
@@ -95,8 +99,30 @@ void decode_detail::decode_word_delta(const uint8_t* src, size_t n, const Decode
       word = br_u16(r);
     }
     if (r.overrun) return;
-    word_delta_packets(r, t, limit, static_cast<size_t>(y) * t.width, word);
+    word_delta_packets<kPath>(r, t, limit, static_cast<size_t>(y) * t.width, word);
     if (++y >= t.height) return;
+  }
+}
+
+#if DECODE_HAS_AVX512
+DECODE_AVX512_LOOP void word_delta_lines_avx512(ByteReader& r, const DecodeTarget& t) {
+  word_delta_lines<DeltaPath::avx512>(r, t);
+}
+#endif
+
+}  // namespace
+
+void decode_detail::decode_word_delta(const uint8_t* src, size_t n, const DecodeTarget& t) {
+  ByteReader r = byte_reader(src, n);
+  switch (delta_path()) {
+#if DECODE_HAS_AVX512
+    case DeltaPath::avx512:
+      return word_delta_lines_avx512(r, t);
+#endif
+    case DeltaPath::sse2:
+      return word_delta_lines<DeltaPath::sse2>(r, t);
+    default:
+      return word_delta_lines<DeltaPath::portable>(r, t);
   }
 }
 

@@ -4,6 +4,11 @@
 #include "flic/fli_decode.h"
 
 #include <cstring>
+// glibc's header is C, which GCC also takes as C++ (clang does not).
+#if defined(__x86_64__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define DECODE_GLIBC_CPU 1
+#endif
 
 #include "flic/decode_spans.h"
 #include "flic/delta_packets.h"
@@ -103,22 +108,68 @@ void decode_brun(const uint8_t* src, size_t n, const DecodeTarget& t) {
   }
 }
 
-void decode_lc(const uint8_t* src, size_t n, const DecodeTarget& t) {
-  ByteReader r = byte_reader(src, n);
+// The lines of an FLI_LC chunk from the reader's place, along kPath.
+template <DeltaPath kPath>
+void lc_lines(ByteReader& r, const DecodeTarget& t, size_t line_start, uint32_t line_count) {
   const size_t limit = picture_bytes(t);
   const size_t end = unchecked_end(limit, kLcReachMax);
-  uint16_t first_line = br_u16(r);
-  uint16_t line_count = br_u16(r);
-  // Lines below the last row are not drawn (the band is clipped there).
-  size_t line_start = static_cast<size_t>(first_line) * t.width;
   for (uint32_t line = 0; line < line_count && !r.overrun; line++) {
     if (line_start >= limit) return;
     size_t out = line_start;
-    int packets = delta_packets_unchecked<1, kLcPacketMax>(r, t.pixels, end, out, static_cast<int>(br_u8(r)));
+    int packets = delta_packets_unchecked<kPath, 1, kLcPacketMax>(r, t.pixels, end, out, static_cast<int>(br_u8(r)));
     for (int p = 0; p < packets && !r.overrun; p++) lc_packet(r, t.pixels, limit, out);
     line_start += t.width;
   }
 }
+
+#if DECODE_HAS_AVX512
+DECODE_AVX512_LOOP void lc_lines_avx512(ByteReader& r, const DecodeTarget& t, size_t line_start, uint32_t lines) {
+  lc_lines<DeltaPath::avx512>(r, t, line_start, lines);
+}
+#endif
+
+void decode_lc(const uint8_t* src, size_t n, const DecodeTarget& t) {
+  ByteReader r = byte_reader(src, n);
+  uint16_t first_line = br_u16(r);
+  uint16_t line_count = br_u16(r);
+  // Lines below the last row are not drawn (the band is clipped there).
+  const size_t line_start = static_cast<size_t>(first_line) * t.width;
+  switch (delta_path()) {
+#if DECODE_HAS_AVX512
+    case DeltaPath::avx512:
+      return lc_lines_avx512(r, t, line_start, line_count);
+#endif
+    case DeltaPath::sse2:
+      return lc_lines<DeltaPath::sse2>(r, t, line_start, line_count);
+    default:
+      return lc_lines<DeltaPath::portable>(r, t, line_start, line_count);
+  }
+}
+
+// The fastest path this processor runs. glibc's record of the processor,
+// made as every program starts, answers without a CPUID instruction of our
+// own (slow under a hypervisor); the compiler's check is the fallback.
+DeltaPath fastest_path() {
+#if DECODE_HAS_AVX512
+#if defined(DECODE_GLIBC_CPU)
+  if (CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(BMI2))
+    return DeltaPath::avx512;
+#else
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2"))
+    return DeltaPath::avx512;
+#endif
+#endif
+#if defined(__SSE2__)
+  return DeltaPath::sse2;
+#else
+  return DeltaPath::portable;
+#endif
+}
+
+// Chosen at the first chunk that needs it, not by a constructor at start-up.
+bool path_chosen = false;
+DeltaPath path = DeltaPath::portable;
 
 }  // namespace
 
@@ -138,10 +189,28 @@ void decode_detail::brun_packet(ByteReader& r, uint8_t* dst, size_t limit, size_
   }
 }
 
-bool decode_detail::decode_portable_only = false;
+DeltaPath decode_detail::delta_path() {
+  if (!path_chosen) {
+    path = fastest_path();
+    path_chosen = true;
+  }
+  return path;
+}
 
-// Declared for the tests in tests/state_reset.h.
-void fli_decode_portable(bool on) { decode_portable_only = on; }
+// Declared for the suites and benchmarks in tests/support/state_reset.h.
+int fli_decode_path_count() { return static_cast<int>(fastest_path()) + 1; }
+
+const char* fli_decode_path_name(int index) {
+  static const char* const names[] = {"portable", "sse2", "avx512"};
+  return index >= 0 && index < fli_decode_path_count() ? names[fli_decode_path_count() - 1 - index] : "";
+}
+
+void fli_decode_use_path(int index) {
+  const int count = fli_decode_path_count();
+  if (index < 0 || index >= count) index = 0;
+  path = static_cast<DeltaPath>(count - 1 - index);
+  path_chosen = true;
+}
 
 DecodeTarget screen_target(uint8_t* canvas) {
   return DecodeTarget{canvas, kScreenWidth, kScreenHeight, nullptr, false};

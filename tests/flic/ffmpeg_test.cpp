@@ -26,6 +26,11 @@
 // - A frame payload past 65000 bytes: we pass over it; FFmpeg decodes it.
 // - A missing ring frame: we show the last picture again; FFmpeg has one
 //   frame fewer.
+// - An FLI_COLOR packet whose skip takes it past entry 255: it starts at the
+//   index modulo 256 here, at entry 0 in FFmpeg; one cut short by the
+//   chunk's end: its whole triplets loaded here, none in FFmpeg; an FLI_LC
+//   packet cut short: its bytes written here, nothing in FFmpeg (all three
+//   in tests/flic/decode_differences_test.cpp).
 // Agreeing, and compared below: FLI_LC size byte 0 (copies nothing) and
 // 0x80 (a run of 128), skips, unknown chunk types, frames of 0 chunks.
 #include <gtest/gtest.h>

@@ -15,6 +15,11 @@
 // - FLI_COPY of rows end to end (as Animator Pro writes it) at a width
 //   that is not a multiple of four: FFmpeg passes the chunk over and keeps
 //   the picture; it reads only rows padded to four bytes, which both take.
+// - a 256-level colour packet skipped past entry 255 starts at the index
+//   modulo 256 here, at entry 0 in FFmpeg; one cut short by the chunk's end
+//   loads its whole triplets here, none in FFmpeg; a word delta packet cut
+//   short writes the bytes it carries here, nothing in FFmpeg (the three in
+//   tests/flic/decode_differences_test.cpp, beside FLI's).
 #include <gtest/gtest.h>
 
 #include <algorithm>

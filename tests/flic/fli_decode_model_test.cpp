@@ -153,13 +153,14 @@ TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRuleAtEverySize) {
 }
 
 // The real animations, frame by frame in file order, decode to the same
-// pictures along both paths.
-TEST(DecodePaths, BothPathsDecodeTheAnimationsAlike) {
+// pictures along every path.
+TEST(DecodePaths, EveryPathDecodesTheAnimationsAlike) {
   for (const char* name : {"orbit.fli", "earth.fli"}) {
     const std::string bytes = read_file(data_path(name));
     const std::vector<uint8_t> file(bytes.begin(), bytes.end());
     ASSERT_GT(file.size(), static_cast<size_t>(kFliHeaderBytes)) << name;
-    std::vector<uint8_t> fast(kScreenBytes, 0), portable(kScreenBytes, 0);
+    const int paths = fli_decode_path_count();
+    std::vector<std::vector<uint8_t>> pictures(static_cast<size_t>(paths), std::vector<uint8_t>(kScreenBytes, 0));
     int frames = 0;
     for (size_t at = kFliHeaderBytes; at + kFliFrameHeaderBytes <= file.size(); frames++) {
       ByteReader head = byte_reader(file.data() + at, file.size() - at);
@@ -169,14 +170,16 @@ TEST(DecodePaths, BothPathsDecodeTheAnimationsAlike) {
       ASSERT_GE(size, static_cast<uint32_t>(kFliFrameHeaderBytes));
       ASSERT_LE(size, file.size() - at);
       const uint8_t* payload = file.data() + at + kFliFrameHeaderBytes;
-      fli_decode_portable(false);
-      decode_frame_payload(payload, size - kFliFrameHeaderBytes, chunks, fast.data());
-      fli_decode_portable(true);
-      decode_frame_payload(payload, size - kFliFrameHeaderBytes, chunks, portable.data());
-      ASSERT_TRUE(fast == portable) << name << ": frame " << frames + 1;
+      for (int path = 0; path < paths; path++) {
+        fli_decode_use_path(path);
+        decode_frame_payload(payload, size - kFliFrameHeaderBytes, chunks, pictures[path].data());
+      }
+      fli_decode_use_path(0);
+      for (int path = 0; path + 1 < paths; path++)
+        ASSERT_TRUE(pictures[path] == pictures.back())
+            << name << ": frame " << frames + 1 << ", " << fli_decode_path_name(path) << " against portable";
       at += size;
     }
-    fli_decode_portable(false);
     EXPECT_EQ(241, frames) << name;
   }
 }

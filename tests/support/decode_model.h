@@ -17,18 +17,18 @@ namespace model {
 
 using Bytes = std::vector<uint8_t>;
 
-// Runs body along both ways the delta decoders have: the vector path the
-// processor's SSE2 gives where there is one (the run takes that), then the
+// Runs body along every path the delta decoders have on this processor:
+// the fastest (the run takes that), then each slower one down to the
 // portable path; stops after a fatal failure, and leaves the run's path set.
 template <typename Body>
 void on_each_decode_path(Body body) {
-  for (bool portable : {false, true}) {
-    SCOPED_TRACE(portable ? "portable path" : "fastest path");
-    fli_decode_portable(portable);
+  for (int path = 0; path < fli_decode_path_count(); path++) {
+    SCOPED_TRACE(std::string(fli_decode_path_name(path)) + " path");
+    fli_decode_use_path(path);
     body();
     if (::testing::Test::HasFatalFailure()) break;
   }
-  fli_decode_portable(false);
+  fli_decode_use_path(0);
 }
 
 // The payload byte by byte; an empty value once it is used up.

@@ -11,7 +11,11 @@ void random_reset();
 void font_reset();
 // The syllable sets and bitmap back to all zero (gfx/johab.cpp).
 void syllable_state_reset();
-// The chunk decoders' portable paths only (on), or the fastest the processor
-// offers (off, as the run has it), for FLI_LC and the word delta alike
-// (flic/fli_decode.cpp).
-void fli_decode_portable(bool on);
+// The paths of the chunk decoders' fast loops (FLI_LC and the word delta
+// alike) that this processor runs, counted from the fastest (0, as the run
+// has it) to the portable one (the last); each one's name ("avx512",
+// "sse2", "portable"); and the path the decoders take from now on (an index
+// out of range takes the fastest). Defined in flic/fli_decode.cpp.
+int fli_decode_path_count();
+const char* fli_decode_path_name(int index);
+void fli_decode_use_path(int index);

@@ -320,7 +320,7 @@ void core_state_reset(double ms_per_pass) {
   planes_reset();
   random_reset();
   syllable_state_reset();
-  fli_decode_portable(false);
+  fli_decode_use_path(0);
   headless_reset(ms_per_pass);
 }
 
