@@ -26,10 +26,11 @@ Bytes encode_color(const uint8_t* prev, const uint8_t* next);
 // Byte-run payload of a whole picture: per line a packet count byte, then
 // runs (positive size, one value) and literals (negative size), the fewest
 // bytes that write exactly width pixels. The count byte holds the count's
-// low 8 bits: up to 510 pixels wide (FLI's 320 among them, whose player goes
-// by the count) the fewest bytes never take more than 255 packets; past
-// that FLC's readers (FFmpeg, Pillow, ours) fill each line by its width
-// whatever the count says.
+// low 8 bits: up to 507 pixels wide (FLI's 320 among them, whose player goes
+// by the count) the fewest bytes never take more than 255 packets (literals
+// alone cost at most 511 bytes, 256 packets at least 512); wider, FLC's
+// readers (FFmpeg, Pillow, ours) fill each line by its width whatever the
+// count says.
 Bytes encode_brun(const uint8_t* pixels, int width, int height);
 
 // FLI_LC payload taking prev to next: the first changed line, the number of

@@ -122,11 +122,11 @@ TEST(FlcChunks, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
 }
 
 // Byte runs at any width: the packets fill each line exactly; the count
-// byte is the true count up to 510 pixels (FLI's player goes by it) and its
+// byte is the true count up to 507 pixels (FLI's player goes by it) and its
 // low 8 bits past that, where FLC's readers go by the width alone (the
 // readers suite shows FFmpeg and Pillow doing so at 1031 and 4096).
 TEST(FlcChunks, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
-  for (int w : {1, 2, 7, 321, 511, 1031, 4096}) {
+  for (int w : {1, 2, 7, 320, 507, 511, 1031, 4096}) {
     for (int kind = 0; kind < 3; kind++) {
       std::mt19937 rng(static_cast<unsigned>(w + kind));
       FlcPicture p = blank(w, 3);
@@ -151,7 +151,7 @@ TEST(FlcChunks, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
         }
         ASSERT_EQ(w, x) << "width " << w << " kind " << kind << " line " << y;
         EXPECT_EQ(packets & 255, count) << "width " << w << " kind " << kind << " line " << y;
-        if (w <= 510) {
+        if (w <= 507) {
           EXPECT_LE(packets, 255) << w;
         }
       }
