@@ -97,12 +97,19 @@ Result<Bytes> flic_encoder_finish(FlicEncoder& enc) {
   if (!enc.error.empty()) return fail(enc.error);
   if (enc.pictures == 0)
     return fail(std::string("an ") + kind_name(enc.options.kind) + " animation needs at least one picture");
-  if (Status s = add_frame(enc, &enc.prev, enc.first); !s.ok()) return fail(s.error());
+  if (Status s = add_frame(enc, &enc.prev, enc.first); !s.ok()) return fail(failed(enc, s).error());
   size_t total = kFliHeaderBytes;
   for (const Bytes& f : enc.frames) total += f.size();
-  if (total > 0xFFFFFFFFu) return fail(std::string(kind_name(enc.options.kind)) + " file larger than 4 GiB");
-  if (enc.options.kind == FlicKind::Fli) return fli_file(static_cast<uint16_t>(enc.options.speed), enc.frames);
-  return flc_file(enc.first.width, enc.first.height, enc.options.speed, enc.frames);
+  if (total > 0xFFFFFFFFu) {
+    enc.error = std::string(kind_name(enc.options.kind)) + " file larger than 4 GiB";
+    return fail(enc.error);
+  }
+  Bytes file = enc.options.kind == FlicKind::Fli
+                   ? fli_file(static_cast<uint16_t>(enc.options.speed), enc.frames)
+                   : flc_file(enc.first.width, enc.first.height, enc.options.speed, enc.frames);
+  enc.frames.clear();
+  enc.error = "the animation is finished already";
+  return file;
 }
 
 Result<Bytes> flic_encode(const std::vector<Picture>& pictures, const FlicEncodeOptions& options) {

@@ -53,5 +53,6 @@ struct FlicEncoder {
 // Fails on a speed over kFlicMaxSpeed.
 Status flic_encoder_start(FlicEncoder& enc, const FlicEncodeOptions& options);
 Status flic_encoder_add(FlicEncoder& enc, const Picture& picture);
-// The file; fails on no pictures.
+// The file; fails on no pictures. The encoder is done then: later calls
+// fail.
 Result<Bytes> flic_encoder_finish(FlicEncoder& enc);

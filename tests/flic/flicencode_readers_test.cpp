@@ -20,6 +20,7 @@ struct ReaderCase {
   FlicKind kind;
   int w, h, bits;
   std::vector<Content> steps;
+  Content first = kRuns;
 };
 
 const std::vector<Content> kEverything = {kPatches, kStill, kNoise, kScattered, kPaletteOnly, kStill,
@@ -39,6 +40,9 @@ std::vector<ReaderCase> reader_cases() {
       {"FLC 1031 x 6", FlicKind::Flc, 1031, 6, 8, kEverything},
       {"FLC 4096 x 4", FlicKind::Flc, 4096, 4, 8, {kNoise, kScattered, kRuns, kPatches}},
       {"FLC 2 x 600", FlicKind::Flc, 2, 600, 8, {kScattered, kNoise}},
+      {"FLC starting black", FlicKind::Flc, 40, 30, 8, {kPatches, kBlack}, kBlack},
+      {"FLI starting black", FlicKind::Fli, 320, 200, 6, {kPatches, kBlack}, kBlack},
+      {"FLC starting with noise", FlicKind::Flc, 64, 20, 8, {kStill}, kNoise},
   };
 }
 
@@ -83,7 +87,7 @@ TEST(FlicEncodeReaders, OursFFmpegAndPillowShowEveryPictureAndPalette) {
   const bool pillow = have_pillow();
   const bool ffmpeg = !ffmpeg_path().empty();
   for (const ReaderCase& c : reader_cases()) {
-    std::vector<Picture> pictures = animation(c.w, c.h, c.bits, c.steps, static_cast<unsigned>(c.w * 31 + c.h));
+    std::vector<Picture> pictures = animation(c.w, c.h, c.bits, c.steps, static_cast<unsigned>(c.w * 31 + c.h), c.first);
     Result<Bytes> file = flic_encode(pictures, FlicEncodeOptions{c.kind, c.kind == FlicKind::Fli ? 5u : 40u});
     ASSERT_TRUE(file.ok()) << c.name << ": " << file.error();
     std::string path = put_test_file("flicencode", c.kind == FlicKind::Fli ? "a.fli" : "a.flc", file.value());

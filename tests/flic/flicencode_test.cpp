@@ -93,6 +93,7 @@ TEST(FlicEncode, APictureAtATimeGivesTheSameBytesAndKeepsItsFailure) {
   Result<Bytes> streamed = flic_encoder_finish(enc);
   ASSERT_TRUE(streamed.ok()) << streamed.error();
   EXPECT_TRUE(streamed.value() == whole.value());
+  EXPECT_FALSE(flic_encoder_finish(enc).ok()) << "finished once";
 
   ASSERT_TRUE(flic_encoder_start(enc, FlicEncodeOptions{FlicKind::Flc, 40}).ok());
   ASSERT_TRUE(flic_encoder_add(enc, p[0]).ok());

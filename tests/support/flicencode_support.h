@@ -85,12 +85,14 @@ inline void change(Content c, Picture& p, std::mt19937& rng) {
   }
 }
 
-// An animation starting from runs, then each content in turn.
-inline std::vector<Picture> animation(int w, int h, int bits, const std::vector<Content>& steps, unsigned seed) {
+// An animation starting from `first` (runs unless told), then each content
+// in turn.
+inline std::vector<Picture> animation(int w, int h, int bits, const std::vector<Content>& steps, unsigned seed,
+                                      Content first = kRuns) {
   std::mt19937 rng(seed);
   std::vector<Picture> out(1, blank_picture(w, h, bits));
   random_palette(out[0].palette, rng);
-  change(kRuns, out[0], rng);
+  change(first, out[0], rng);
   for (Content c : steps) {
     out.push_back(out.back());
     change(c, out.back(), rng);
