@@ -11,10 +11,25 @@ namespace {
 // A line's packet count is one byte in FLI_LC, and its readers go by it.
 constexpr int kMaxBytePackets = 255;
 
-// The fewest bytes byte runs can take for a width x height picture: a count
-// byte and a run packet per 127 pixels on every line.
-size_t brun_floor(int width, int height) {
-  return static_cast<size_t>(height) * (1 + 2 * static_cast<size_t>((width + 126) / 127));
+// No more than the fewest bytes byte runs can take for a width x height
+// picture: per line its count byte, and for each stretch of n pixels of one
+// value the least that runs of up to 127 (2 bytes each) and literal bytes
+// (1 a pixel, their size bytes not counted) can cover it with.
+size_t brun_floor(const uint8_t* pixels, int width, int height) {
+  size_t total = 0;
+  for (int y = 0; y < height; y++) {
+    const uint8_t* line = pixels + static_cast<size_t>(y) * width;
+    total++;
+    for (int x = 0; x < width;) {
+      int end = x + 1;
+      while (end < width && line[end] == line[x]) end++;
+      size_t n = static_cast<size_t>(end - x), rest = n % 127;
+      size_t runs = 2 * (n / 127) + (rest < 2 ? rest : 2);
+      total += n < runs ? n : runs;
+      x = end;
+    }
+  }
+  return total;
 }
 
 struct Candidate {
@@ -50,7 +65,7 @@ Candidate picture_chunk(FlicKind kind, const uint8_t* prev, const uint8_t* next,
       if (possible) keep_smaller(best, kFlcSs2, std::move(delta));
     }
   }
-  if (!have || padded(best.payload.size()) > brun_floor(width, height)) {
+  if (!have || padded(best.payload.size()) > brun_floor(next, width, height)) {
     Bytes brun = encode_brun(next, width, height);
     if (!have) best = Candidate{kFliBrun, std::move(brun)};
     else keep_smaller(best, kFliBrun, std::move(brun));
