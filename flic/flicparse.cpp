@@ -162,6 +162,45 @@ void put_packets(const LineRules& r, const uint8_t* next, const std::vector<Pack
   }
 }
 
+// The bytes a packet takes: its skip and size bytes and its data.
+int packet_bytes(const LineRules& r, const Packet& p) {
+  int head = (r.skips ? 1 : 0) + 1;
+  if (p.kind == kRun) return head + r.unit;
+  if (p.kind == kEmpty) return head;
+  return head + (p.end - p.start);
+}
+
+int parse_bytes(const LineRules& r, const std::vector<Packet>& packets) {
+  int n = 0;
+  for (const Packet& p : packets) n += packet_bytes(r, p);
+  return n;
+}
+
+// Joins neighbouring packets into one literal, the cheapest join first,
+// until at most max are left; false when no join is left that a literal
+// holds. Where many joins cost the same (changes spaced evenly), a charge
+// per packet takes all of them or none: this takes only as many as needed.
+bool join_down(const LineRules& r, std::vector<Packet>& v, int max) {
+  const int longest = r.max_literal * r.unit;
+  while (static_cast<int>(v.size()) > max) {
+    int best = -1, best_delta = INT_MAX;
+    for (size_t i = 0; i + 1 < v.size(); i++) {
+      int len = v[i + 1].end - v[i].start;
+      if (len > longest || len % r.unit != 0) continue;
+      Packet joined{v[i].skip, v[i].start, v[i + 1].end, kLiteral};
+      int delta = packet_bytes(r, joined) - packet_bytes(r, v[i]) - packet_bytes(r, v[i + 1]);
+      if (delta < best_delta) {
+        best_delta = delta;
+        best = static_cast<int>(i);
+      }
+    }
+    if (best < 0) return false;
+    v[best] = Packet{v[best].skip, v[best].start, v[best + 1].end, kLiteral};
+    v.erase(v.begin() + best + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 int parse_line(const LineRules& rules, const uint8_t* prev, const uint8_t* next, int width, int max_packets,
@@ -171,7 +210,8 @@ int parse_line(const LineRules& rules, const uint8_t* prev, const uint8_t* next,
   thread_local std::vector<Packet> packets;
   // The charge (in 1/kByte of a byte) on every packet: 0 unless the
   // cheapest parse needs more packets than the count holds; then the
-  // smallest charge that fits, to within 1/16 byte.
+  // smallest charge that fits, to within 1/16 byte, or the parse of the
+  // largest charge that does not, joined down.
   auto fits = [&](int charge) {
     int end = run_rules(s, rules, prev, next, width, charge);
     if (end >= 0) trace(s, end, packets);
@@ -190,7 +230,14 @@ int parse_line(const LineRules& rules, const uint8_t* prev, const uint8_t* next,
       int mid = lo + (hi - lo) / 2;
       (fits(mid) ? hi : lo) = mid;
     }
+    // The parse just short of fitting, joined down to the count, against
+    // the one the charge fits.
+    thread_local std::vector<Packet> joined;
+    fits(lo);
+    joined = packets;
+    bool ok = join_down(rules, joined, max_packets);
     fits(hi);
+    if (ok && parse_bytes(rules, joined) < parse_bytes(rules, packets)) packets.swap(joined);
   }
   put_packets(rules, next, packets, out);
   return static_cast<int>(packets.size());

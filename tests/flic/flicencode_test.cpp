@@ -12,6 +12,7 @@
 #include "tests/support/flicencode_support.h"
 #include "tests/support/support.h"
 #include "flic/flicencode.h"
+#include "flic/flicpack.h"
 
 using namespace flicencode_support;
 
@@ -101,6 +102,62 @@ TEST(FlicEncode, APictureAtATimeGivesTheSameBytesAndKeepsItsFailure) {
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), flic_encoder_add(enc, p[1]).error());
   EXPECT_EQ(bad.error(), flic_encoder_finish(enc).error());
+}
+
+// FLI_LC as the format has it, applied to prev: first line, line count,
+// then per line a packet count and packets of skip and size; false when a
+// packet writes outside its line or the payload ends early.
+bool apply_lc(const Bytes& lc, std::vector<uint8_t>& pic, int w, int h, std::vector<int>& counts) {
+  size_t at = 0;
+  auto byte = [&](int& v) {
+    if (at >= lc.size()) return false;
+    v = lc[at++];
+    return true;
+  };
+  int a, b, c, d;
+  if (!byte(a) || !byte(b) || !byte(c) || !byte(d)) return false;
+  int first = a | (b << 8), lines = c | (d << 8);
+  for (int y = first; y < first + lines; y++) {
+    int packets, x = 0;
+    if (y >= h || !byte(packets)) return false;
+    counts.push_back(packets);
+    for (int p = 0; p < packets; p++) {
+      int skip, size;
+      if (!byte(skip) || !byte(size)) return false;
+      x += skip;
+      int n = size < 128 ? size : 256 - size;
+      if (x + n > w) return false;
+      for (int k = 0; k < n; k++) {
+        int v;
+        if ((size < 128 || k == 0) && !byte(v)) return false;
+        if (size >= 128 && k > 0) v = pic[static_cast<size_t>(y) * w + x - 1];
+        pic[static_cast<size_t>(y) * w + x++] = static_cast<uint8_t>(v);
+      }
+    }
+  }
+  return at == lc.size();
+}
+
+// A wide line with a change every fourth pixel would take the fewest bytes
+// in one packet per change (three bytes each), far more than the count byte
+// holds: the line keeps to 255 packets, still gives the picture, and costs
+// within 1 % of the fewest bytes in 255 packets, where each packet saved
+// costs one byte (a literal over the 3 unchanged pixels, 2 header bytes
+// fewer).
+TEST(FlicEncode, LcLinesWantingMoreThan255PacketsKeepTo255) {
+  for (int w : {1200, 4096}) {
+    std::vector<uint8_t> prev(static_cast<size_t>(w) * 2, 0), next = prev;
+    for (int x = 0; x < w; x += 4) next[static_cast<size_t>(w) + x] = static_cast<uint8_t>(1 + x % 250);
+    Bytes lc = encode_lc(prev.data(), next.data(), w, 2);
+    std::vector<uint8_t> got = prev;
+    std::vector<int> counts;
+    ASSERT_TRUE(apply_lc(lc, got, w, 2, counts)) << w;
+    EXPECT_TRUE(got == next) << w;
+    ASSERT_EQ(1u, counts.size()) << w;
+    EXPECT_LE(counts[0], 255) << w;
+    const size_t changes = static_cast<size_t>(w / 4), fewest = 4 + 1 + 3 * changes + (changes - 255);
+    EXPECT_LE(static_cast<double>(lc.size()), 1.01 * static_cast<double>(fewest)) << w;
+  }
 }
 
 // `fli encode` refuses a delay FFmpeg cannot read with one line and writes
