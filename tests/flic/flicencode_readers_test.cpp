@@ -1,6 +1,7 @@
 // Every file the encoder writes, read back by three independent readers
-// (ours, FFmpeg's, Debian's Pillow), gives the pictures and palettes it was
-// given, frame by frame, at every size and with every kind of change.
+// (ours, FFmpeg's, Debian's Pillow) and, for FLI, the demo's own player,
+// gives the pictures and palettes it was given, frame by frame, at every
+// size and with every kind of change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,15 @@ TEST(FlicEncodeReaders, OursFFmpegAndPillowShowEveryPictureAndPalette) {
     expect_frames("ours", c, pictures, ours, 2 * n + 1);
     for (size_t k = 0; k < ours.size(); k++)
       EXPECT_TRUE(ours[k].rgb == shown_rgb(c.kind, pictures[k % n].palette)) << c.name << " ours, exact palette " << k;
+    if (c.kind == FlicKind::Fli) {  // the demo's own player, its DAC in 6 bits
+      std::vector<Shown> played;
+      for (const PlayedFrame& f : play_fli(path, static_cast<int>(2 * n + 1))) {
+        Shown sh{f.pixels, f.dac};
+        for (uint8_t& v : sh.rgb) v = vga_widen(v);
+        played.push_back(std::move(sh));
+      }
+      expect_frames("the demo's player", c, pictures, played, 2 * n + 1);
+    }
     if (ffmpeg) expect_frames("FFmpeg", c, pictures, ffmpeg_frames(path, c.w, c.h), n + 1);
     if (pillow) expect_frames("Pillow", c, pictures, pillow_frames(path, c.w, c.h), n, false);
   }
