@@ -3,9 +3,10 @@
 // picture before it, each measured, with packets chosen by a shortest-path
 // parse; a frame whose picture and palette did not change has no chunks, so
 // that a repeated picture is a pause of one frame's time. The last frame is
-// the ring frame, taking the last picture back to the first. Only what every
-// reader we test with (FFmpeg, Pillow, our own, the demo's player for FLI)
-// shows alike is written.
+// the ring frame, taking the last picture back to the first. Only forms that
+// every reader we test with (FFmpeg, Pillow, our own, the demo's player for
+// FLI) shows alike are written; Pillow alone shows no palette change after
+// frame 1, in any form.
 #pragma once
 #include <cstdint>
 #include <string>

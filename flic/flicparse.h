@@ -24,8 +24,10 @@ constexpr LineRules kWordRules{2, true, false, 127, 128};
 
 // Appends to out the packets of the cheapest parse of the line that writes
 // next's value over every pixel where prev differs (prev null: every pixel,
-// and no skips), in at most max_packets packets (when fewer bytes need more,
-// each packet is charged more until the parse fits). Gives the packet count,
+// and no skips), in at most max_packets packets (when the fewest bytes need
+// more, the cheaper of a parse charging each packet the least that fits and
+// one charged just less, its cheapest neighbours joined into literals until
+// it fits). Gives the packet count,
 // or -1 when no parse exists (a changed pixel that no whole pair covers),
 // leaving out as it was.
 int parse_line(const LineRules& rules, const uint8_t* prev, const uint8_t* next, int width, int max_packets,
