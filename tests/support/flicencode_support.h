@@ -4,8 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,17 +176,6 @@ inline std::vector<Shown> pillow_frames(const std::string& path, int w, int h) {
     out.push_back(Shown{std::vector<uint8_t>(r.out.begin() + at, r.out.begin() + at + n),
                         std::vector<uint8_t>(r.out.begin() + at + n, r.out.begin() + at + record)});
   return out;
-}
-
-// ../shared/flic-samples beside the repository (or MODE13_FLIC_SAMPLES);
-// empty when absent.
-inline std::string samples_dir() {
-  if (const char* e = std::getenv("MODE13_FLIC_SAMPLES")) return e;
-  for (const char* rel : {"/../shared/flic-samples", "/../../shared/flic-samples"}) {
-    std::string d = std::string(MODE13_SOURCE_DIR) + rel;
-    if (std::filesystem::is_directory(d)) return d;
-  }
-  return "";
 }
 
 }  // namespace flicencode_support
