@@ -1,69 +1,86 @@
 #include "flic/flicpack.h"
 
+#include <climits>
 #include <cstring>
 
 #include "flic/fli_format.h"
+#include "flic/flicparse.h"
 
 namespace {
 
-// One line of byte runs: runs where min_run or more pixels repeat, literals
-// of up to 128 in between. The packet count goes to count.
-Bytes brun_packets(const uint8_t* line, int width, int min_run, int& count) {
-  Bytes packets;
-  count = 0;
-  int lit_start = 0, x = 0;
-  auto flush_literal = [&](int end) {
-    while (lit_start < end) {
-      int n = end - lit_start > 128 ? 128 : end - lit_start;
-      bw_u8(packets, static_cast<unsigned>(-n));
-      packets.insert(packets.end(), line + lit_start, line + lit_start + n);
-      lit_start += n;
-      count++;
-    }
-  };
-  while (x < width) {
-    int r = run_length(line, x, width, 127);
-    if (r >= min_run) {
-      flush_literal(x);
-      bw_u8(packets, static_cast<unsigned>(r));
-      bw_u8(packets, line[x]);
-      count++;
-      x += r;
-      lit_start = x;
-    } else {
-      x += r;
+// A line's packet count is one byte in FLI_LC, and its readers go by it.
+constexpr int kMaxBytePackets = 255;
+
+// No more than the fewest bytes byte runs can take for a width x height
+// picture: per line its count byte, and for each stretch of n pixels of one
+// value the least that runs of up to 127 (2 bytes each) and literal bytes
+// (1 a pixel, their size bytes not counted) can cover it with.
+size_t brun_floor(const uint8_t* pixels, int width, int height) {
+  size_t total = 0;
+  for (int y = 0; y < height; y++) {
+    const uint8_t* line = pixels + static_cast<size_t>(y) * width;
+    total++;
+    for (int x = 0; x < width;) {
+      int end = x + 1;
+      while (end < width && line[end] == line[x]) end++;
+      size_t n = static_cast<size_t>(end - x), rest = n % 127;
+      size_t runs = 2 * (n / 127) + (rest < 2 ? rest : 2);
+      total += n < runs ? n : runs;
+      x = end;
     }
   }
-  flush_literal(width);
-  return packets;
+  return total;
 }
 
-// Runs of three or more with literals between them make at most width / 2
-// packets, so up to 510 pixels the count byte cannot wrap. Wider lines that
-// would need more packets than it holds raise the shortest run kept until
-// they fit; with no runs at all a line of 4096 pixels is 32 literals.
-Bytes brun_line(const uint8_t* line, int width) {
-  int count = 0;
-  Bytes packets = brun_packets(line, width, 3, count);
-  for (int min_run = 6; count > 255; min_run *= 2) packets = brun_packets(line, width, min_run, count);
-  Bytes out;
-  bw_u8(out, static_cast<unsigned>(count));
-  append(out, packets);
-  return out;
+struct Candidate {
+  uint16_t type;
+  Bytes payload;
+};
+
+// Pillow reads a frame's last chunk only with at least 4 bytes of payload
+// (it fails with "buffer overrun" on less): shorter ones are padded with
+// zeros, which every reader passes over. Candidates are compared padded.
+constexpr size_t kPillowLastChunkPayload = 4;
+
+size_t padded(size_t n) { return n < kPillowLastChunkPayload ? kPillowLastChunkPayload : n; }
+
+void keep_smaller(Candidate& best, uint16_t type, Bytes payload) {
+  if (padded(payload.size()) < padded(best.payload.size())) best = Candidate{type, std::move(payload)};
+}
+
+Candidate picture_chunk(FlicKind kind, const uint8_t* prev, const uint8_t* next, int width, int height) {
+  const size_t n = static_cast<size_t>(width) * height;
+  if (all_zero(next, n)) return Candidate{kFliBlack, Bytes{}};
+  // The copy is the ceiling; FFmpeg reads an FLC copy only with rows of a
+  // multiple of 4 bytes.
+  bool copy_ok = kind == FlicKind::Fli || width % 4 == 0;
+  Candidate best{0, Bytes{}};
+  bool have = false;
+  if (prev != nullptr) {
+    best = Candidate{kFliLc, encode_lc(prev, next, width, height)};
+    have = true;
+    if (kind == FlicKind::Flc) {
+      bool possible = true;
+      Bytes delta = encode_delta_flc(prev, next, width, height, &possible);
+      if (possible) keep_smaller(best, kFlcSs2, std::move(delta));
+    }
+  }
+  if (!have || padded(best.payload.size()) > brun_floor(next, width, height)) {
+    Bytes brun = encode_brun(next, width, height);
+    if (!have) best = Candidate{kFliBrun, std::move(brun)};
+    else keep_smaller(best, kFliBrun, std::move(brun));
+  }
+  if (copy_ok && padded(best.payload.size()) > padded(n)) best = Candidate{kFliCopy, encode_copy(next, width, height)};
+  return best;
 }
 
 }  // namespace
-
-int run_length(const uint8_t* line, int x, int end, int limit) {
-  int n = 1;
-  while (x + n < end && n < limit && line[x + n] == line[x]) n++;
-  return n;
-}
 
 void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 Bytes fli_chunk(uint16_t type, const Bytes& payload) {
   Bytes b;
+  b.reserve(payload.size() + kFliChunkHeaderBytes);
   bw_u32(b, static_cast<uint32_t>(payload.size() + kFliChunkHeaderBytes));
   bw_u16(b, type);
   append(b, payload);
@@ -71,14 +88,15 @@ Bytes fli_chunk(uint16_t type, const Bytes& payload) {
 }
 
 Bytes fli_frame(const std::vector<Bytes>& chunks) {
-  Bytes body;
-  for (const Bytes& c : chunks) append(body, c);
+  size_t body = 0;
+  for (const Bytes& c : chunks) body += c.size();
   Bytes b;
-  bw_u32(b, static_cast<uint32_t>(body.size() + kFliFrameHeaderBytes));
+  b.reserve(body + kFliFrameHeaderBytes);
+  bw_u32(b, static_cast<uint32_t>(body + kFliFrameHeaderBytes));
   bw_u16(b, kFliFrameMagic);
   bw_u16(b, static_cast<unsigned>(chunks.size()));
   b.resize(kFliFrameHeaderBytes, 0);
-  append(b, body);
+  for (const Bytes& c : chunks) append(b, c);
   return b;
 }
 
@@ -122,7 +140,34 @@ Bytes encode_color(const uint8_t* prev, const uint8_t* next) {
 
 Bytes encode_brun(const uint8_t* pixels, int width, int height) {
   Bytes b;
-  for (int y = 0; y < height; y++) append(b, brun_line(pixels + static_cast<size_t>(y) * width, width));
+  for (int y = 0; y < height; y++) {
+    size_t at = b.size();
+    b.push_back(0);
+    int count = parse_line(kBrunRules, nullptr, pixels + static_cast<size_t>(y) * width, width, INT_MAX, b);
+    b[at] = static_cast<uint8_t>(count);
+  }
+  return b;
+}
+
+Bytes encode_lc(const uint8_t* prev, const uint8_t* next, int width, int height) {
+  auto same = [&](int y) {
+    size_t at = static_cast<size_t>(y) * width;
+    return std::memcmp(prev + at, next + at, width) == 0;
+  };
+  int first = 0, last = height - 1;
+  while (first < height && same(first)) first++;
+  if (first == height) return Bytes{};
+  while (same(last)) last--;
+  Bytes b;
+  bw_u16(b, static_cast<unsigned>(first));
+  bw_u16(b, static_cast<unsigned>(last - first + 1));
+  for (int y = first; y <= last; y++) {
+    size_t row = static_cast<size_t>(y) * width;
+    size_t at = b.size();
+    b.push_back(0);
+    int count = parse_line(kLcRules, prev + row, next + row, width, kMaxBytePackets, b);
+    b[at] = static_cast<uint8_t>(count);
+  }
   return b;
 }
 
@@ -134,4 +179,21 @@ bool all_zero(const uint8_t* pixels, size_t n) {
   for (size_t i = 0; i < n; i++)
     if (pixels[i] != 0) return false;
   return true;
+}
+
+Bytes flic_encode_frame(FlicKind kind, const FramePicture* prev, const FramePicture& next, int width, int height) {
+  std::vector<Candidate> chunks;
+  Bytes color = encode_color(prev ? prev->palette : nullptr, next.palette);
+  if (!color.empty()) chunks.push_back(Candidate{kind == FlicKind::Fli ? kFliColor : kFlc256Color, std::move(color)});
+  const size_t n = static_cast<size_t>(width) * height;
+  if (prev == nullptr || std::memcmp(prev->pixels, next.pixels, n) != 0) {
+    Candidate c = picture_chunk(kind, prev ? prev->pixels : nullptr, next.pixels, width, height);
+    // Black carries nothing: before the palette chunk it needs no padding.
+    chunks.insert(c.type == kFliBlack ? chunks.begin() : chunks.end(), std::move(c));
+  }
+  if (!chunks.empty() && chunks.back().payload.size() < kPillowLastChunkPayload)
+    chunks.back().payload.resize(kPillowLastChunkPayload, 0);
+  std::vector<Bytes> out;
+  for (const Candidate& c : chunks) out.push_back(fli_chunk(c.type, c.payload));
+  return fli_frame(out);
 }

@@ -1,13 +1,15 @@
 // The chunk encoders that FLI and FLC share, for pictures of any width and
 // height (rows from the top, width bytes each): the chunk and frame
-// envelopes, palette packets, byte runs and the uncompressed copy. The FLI
-// writer (fliwrite.h) and the FLC writer (flcwrite.h) choose between them.
+// envelopes, palette packets, byte runs, line-compressed deltas, the word
+// delta and the uncompressed copy, and the choice between them for a frame.
+// Line packets come from the shortest-path parse of flicparse.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "screen/bytewriter.h"
+#include "flic/flicencode.h"
 
 // A chunk: 6-byte header (size including the header, type) and the payload.
 Bytes fli_chunk(uint16_t type, const Bytes& payload);
@@ -15,17 +17,34 @@ Bytes fli_chunk(uint16_t type, const Bytes& payload);
 Bytes fli_frame(const std::vector<Bytes>& chunks);
 
 // Palette packets taking prev to next (768 bytes each: red, green, blue per
-// entry, in whatever component range the chunk type uses): only changed
-// entries, in packets that skip unchanged runs. With prev null, the whole
-// palette in one packet. Empty when nothing changed.
+// entry, in whatever component range the chunk type uses): one packet per
+// stretch of changed entries, which is the fewest bytes (a packet's two
+// bytes cost less than one unchanged entry's three). With prev null, the
+// whole palette in one packet. Empty when nothing changed.
 Bytes encode_color(const uint8_t* prev, const uint8_t* next);
 
 // Byte-run payload of a whole picture: per line a packet count byte, then
-// runs (positive size, one value) and literals (negative size). Every line's
-// packets write exactly width pixels, and the count byte is always the true
-// count: lines that would need more than 255 packets (only past 510 pixels
-// wide) take fewer, longer literals instead.
+// runs (positive size, one value) and literals (negative size), the fewest
+// bytes that write exactly width pixels. The count byte holds the count's
+// low 8 bits: up to 507 pixels wide (FLI's 320 among them, whose player goes
+// by the count) the fewest bytes never take more than 255 packets (literals
+// alone cost at most 511 bytes, 256 packets at least 512); wider, FLC's
+// readers (FFmpeg, Pillow, ours) fill each line by its width whatever the
+// count says.
 Bytes encode_brun(const uint8_t* pixels, int width, int height);
+
+// FLI_LC payload taking prev to next: the first changed line, the number of
+// lines to the last changed one, and per line a packet count byte (at most
+// 255) and packets of skip, literal or run. Empty when nothing changed.
+Bytes encode_lc(const uint8_t* prev, const uint8_t* next, int width, int height);
+
+// Word delta payload (FLC chunk type 7) taking prev to next: a line count,
+// then for each changed line its packets of pixel pairs, with line-skip
+// words over unchanged lines. Pairs stay inside the line and no line takes
+// the last-byte word (FFmpeg 5.1 does not show that pixel on odd widths),
+// so a width-1 picture whose pixel changed has no word delta: *possible is
+// then false. Empty when nothing changed.
+Bytes encode_delta_flc(const uint8_t* prev, const uint8_t* next, int width, int height, bool* possible = nullptr);
 
 // Uncompressed payload: the width x height bytes, rows unpadded.
 Bytes encode_copy(const uint8_t* pixels, int width, int height);
@@ -33,20 +52,21 @@ Bytes encode_copy(const uint8_t* pixels, int width, int height);
 // True when all n pixels are index 0, the picture a black chunk makes.
 bool all_zero(const uint8_t* pixels, size_t n);
 
-// How many pixels from x on (below end) repeat line[x], at most limit.
-int run_length(const uint8_t* line, int x, int end, int limit);
+// One picture of a frame: its pixels and its palette in the file's
+// component depth (6 bits for FLI, 8 for FLC).
+struct FramePicture {
+  const uint8_t* pixels;
+  const uint8_t* palette;
+};
 
-// The frames of an animation: each picture's frame from the one before it
-// (the first from none), then the ring frame from the last back to the
-// first. encode(prev, next) makes one frame, prev null for the first.
-template <class Picture, class Encode>
-std::vector<Bytes> animation_frames(const std::vector<Picture>& pictures, Encode encode) {
-  std::vector<Bytes> frames;
-  frames.reserve(pictures.size() + 1);
-  for (size_t i = 0; i < pictures.size(); i++) frames.push_back(encode(i == 0 ? nullptr : &pictures[i - 1], pictures[i]));
-  frames.push_back(encode(&pictures.back(), pictures.front()));
-  return frames;
-}
+// The frame taking prev (null: none yet) to next, both width x height: the
+// changed palette entries (FLI_COLOR in FLI, the 256-level chunk in FLC) and,
+// if the picture changed, the smallest of the picture chunks the kind allows
+// and every reader shows alike, measured: black, byte runs, the uncompressed
+// copy (in FLC only on widths that are a multiple of 4, as FFmpeg wants),
+// and after the first frame FLI_LC and (FLC) the word delta. A frame with no
+// change has no chunks.
+Bytes flic_encode_frame(FlicKind kind, const FramePicture* prev, const FramePicture& next, int width, int height);
 
 // Appends more to b.
 void append(Bytes& b, const Bytes& more);

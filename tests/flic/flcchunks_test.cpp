@@ -76,12 +76,14 @@ std::optional<std::vector<uint8_t>> apply_delta(const Bytes& d, std::vector<uint
   return pic;
 }
 
-// The delta alone, from every kind of change at every size: it gives the
-// next picture, stays inside each line, counts exactly the changed lines,
-// and uses the last-byte word only where whole pairs cannot cover a line
-// (an odd width with every pixel at an even place changed).
+// The word delta of every kind of change at every size takes each picture
+// to the next, stays inside each line, counts exactly the changed lines,
+// and never uses the last-byte word (FFmpeg 5.1 does not show its pixel):
+// a changed last pixel of an odd line goes in the pair before it, and a
+// picture with an odd line whose every pixel at an even place changed
+// (no pairs that do not overlap cover them) has no word delta.
 TEST(FlcChunks, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
-  int split_lines = 0, last_byte_lines = 0;
+  int odd_last_changed = 0;
   for (auto [w, h] : sizes()) {
     std::mt19937 rng(static_cast<unsigned>(w * 7 + h));
     for (int c = 0; c < kChanges; c++) {
@@ -90,10 +92,8 @@ TEST(FlcChunks, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
       FlcPicture b = a;
       apply(static_cast<Change>(c), b, rng);
       std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
-      Bytes d = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h);
-      bool said_last_byte = false;
-      Bytes d2 = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h, &said_last_byte);
-      EXPECT_TRUE(d == d2) << what;
+      bool possible = false;
+      Bytes d = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h, &possible);
       int changed = 0, uncoverable = 0;
       for (int y = 0; y < h; y++) {
         const uint8_t* pa = a.pixels.data() + static_cast<size_t>(y) * w;
@@ -102,11 +102,10 @@ TEST(FlcChunks, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
         bool evens_changed = true;
         for (int x = 0; x < w; x += 2) evens_changed = evens_changed && pa[x] != pb[x];
         uncoverable += w % 2 == 1 && evens_changed;
-        split_lines += w % 2 == 1 && !evens_changed && pa[0] != pb[0] && pa[w - 1] != pb[w - 1];
+        odd_last_changed += w % 2 == 1 && !evens_changed && pa[w - 1] != pb[w - 1];
       }
-      last_byte_lines += uncoverable;
-      EXPECT_EQ(uncoverable > 0, said_last_byte) << what;
-      if (changed == 0) {
+      EXPECT_EQ(uncoverable == 0, possible) << what;
+      if (changed == 0 || !possible) {
         EXPECT_TRUE(d.empty()) << what;
         continue;
       }
@@ -116,18 +115,18 @@ TEST(FlcChunks, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
       std::optional<std::vector<uint8_t>> got = apply_delta(d, a.pixels, w, h, last_bytes);
       ASSERT_TRUE(got.has_value()) << what;
       EXPECT_TRUE(*got == b.pixels) << what;
-      EXPECT_EQ(uncoverable, last_bytes) << what;
+      EXPECT_EQ(0, last_bytes) << what;
     }
   }
-  EXPECT_GT(split_lines, 0) << "odd lines changed at both ends, split inside";
-  EXPECT_GT(last_byte_lines, 0) << "odd lines with every even pixel changed";
+  EXPECT_GT(odd_last_changed, 0) << "odd lines whose last pixel changed, covered by a pair";
 }
 
-// Byte runs at any width: each line's count byte is the true count of the
-// packets that follow (readers of FLI go by it), even where a line of
-// short runs would need more than 255, and the packets fill the line.
+// Byte runs at any width: the packets fill each line exactly; the count
+// byte is the true count up to 507 pixels (FLI's player goes by it) and its
+// low 8 bits past that, where FLC's readers go by the width alone (the
+// readers suite shows FFmpeg and Pillow doing so at 1031 and 4096).
 TEST(FlcChunks, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
-  for (int w : {1, 2, 7, 321, 511, 1031, 4096}) {
+  for (int w : {1, 2, 7, 320, 507, 511, 1031, 4096}) {
     for (int kind = 0; kind < 3; kind++) {
       std::mt19937 rng(static_cast<unsigned>(w + kind));
       FlcPicture p = blank(w, 3);
@@ -139,8 +138,8 @@ TEST(FlcChunks, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
       size_t at = 0;
       for (int y = 0; y < 3; y++) {
         ASSERT_LT(at, b.size());
-        int packets = b[at++], x = 0;
-        for (int k = 0; k < packets; k++) {
+        int count = b[at++], x = 0, packets = 0;
+        for (; x < w; packets++) {
           ASSERT_LT(at, b.size());
           int8_t size = static_cast<int8_t>(b[at++]);
           ASSERT_NE(0, size) << w << " line " << y;
@@ -151,6 +150,10 @@ TEST(FlcChunks, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
           at += size > 0 ? 1 : n;
         }
         ASSERT_EQ(w, x) << "width " << w << " kind " << kind << " line " << y;
+        EXPECT_EQ(packets & 255, count) << "width " << w << " kind " << kind << " line " << y;
+        if (w <= 507) {
+          EXPECT_LE(packets, 255) << w;
+        }
       }
       EXPECT_EQ(b.size(), at) << w;
     }

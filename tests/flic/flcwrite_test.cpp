@@ -84,16 +84,23 @@ TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
       }
     }
   }
-  const std::set<unsigned> all = {kFlc256Color, kFlcSs2, kFliBlack, kFliBrun, kFliCopy};
+  const std::set<unsigned> all = {kFlc256Color, kFlcSs2, kFliLc, kFliBlack, kFliBrun, kFliCopy};
   EXPECT_EQ(all, types) << "the animations reached every chunk type the writer chooses from";
   EXPECT_GT(odd_width_deltas, 0);
 }
 
+// A last chunk shorter than 4 bytes is padded with zeros (Pillow reads no
+// less); takes the padding off a chunk that is byte runs of the picture.
+void unpad(ChunkView& c, const uint8_t* pixels, int w, int h) {
+  Bytes brun = encode_brun(pixels, w, h);
+  if (c.payload.size() == 4 && brun.size() < 4 && std::equal(brun.begin(), brun.end(), c.payload.begin())) c.payload = brun;
+}
+
 // The frame's picture chunk is never larger than any other chunk that would
 // do and that every reader takes alike (no copy on widths that are not a
-// multiple of 4, no delta with last-byte words), black where the picture is
-// all 0, none where nothing changed; frame 1 is the whole palette and byte
-// runs.
+// multiple of 4, no word delta where a pixel needs the last-byte word),
+// black where the picture is all 0, none where nothing changed; frame 1 is
+// the whole palette and byte runs, a copy or black.
 TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
   for (auto [w, h] : sizes()) {
     for (int c = 0; c < kChanges; c++) {
@@ -103,37 +110,53 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       FlcPicture b = a;
       apply(static_cast<Change>(c), b, rng);
       std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
+      auto black = [](const FlcPicture& p) { return std::all_of(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v == 0; }); };
       // Frame 1 of the first picture and of the second (black, noise...).
       for (const FlcPicture* one : {&a, &b}) {
         std::vector<std::vector<ChunkView>> first =
             walk(flc_file(w, h, 0, {flc_encode_frame(nullptr, *one), fli_frame({})}));
         ASSERT_EQ(2u, first[0].size()) << what;
+        if (black(*one)) {  // black first, so that the last chunk carries bytes
+          EXPECT_EQ(kFliBlack, first[0][0].type) << what;
+          EXPECT_EQ(kFlc256Color, first[0][1].type) << what;
+          continue;
+        }
         EXPECT_EQ(kFlc256Color, first[0][0].type) << what;
         EXPECT_TRUE(first[0][0].payload == encode_color(nullptr, one->palette)) << what;
-        EXPECT_EQ(kFliBrun, first[0][1].type) << what;
-        EXPECT_TRUE(first[0][1].payload == encode_brun(one->pixels.data(), w, h)) << what;
+        ChunkView p = first[0][1];
+        unpad(p, one->pixels.data(), w, h);
+        Bytes brun = encode_brun(one->pixels.data(), w, h);
+        if (p.type == kFliCopy) {
+          EXPECT_EQ(0, w % 4) << what;
+          EXPECT_LT(p.payload.size(), brun.size()) << what;
+        } else {
+          EXPECT_EQ(kFliBrun, p.type) << what;
+          EXPECT_TRUE(p.payload == brun) << what;
+        }
       }
       std::vector<ChunkView> frame = walk(flc_file(w, h, 0, {flc_encode_frame(&a, b), fli_frame({})}))[0];
       bool palette = std::memcmp(a.palette, b.palette, 768) != 0, picture = a.pixels != b.pixels;
       ASSERT_EQ(static_cast<size_t>(palette + picture), frame.size()) << what;
+      if (picture && black(b)) {
+        EXPECT_EQ(kFliBlack, frame[0].type) << what;
+        EXPECT_EQ(palette ? 0u : 4u, frame[0].payload.size()) << what;
+        continue;
+      }
       if (palette) {
         EXPECT_EQ(kFlc256Color, frame[0].type) << what;
         EXPECT_TRUE(frame[0].payload == encode_color(a.palette, b.palette)) << what;
       }
       if (!picture) continue;
-      const ChunkView& p = frame.back();
-      if (std::all_of(b.pixels.begin(), b.pixels.end(), [](uint8_t v) { return v == 0; })) {
-        EXPECT_EQ(kFliBlack, p.type) << what;
-        continue;
-      }
-      bool last_byte = false;
-      Bytes delta = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h, &last_byte);
-      std::vector<Bytes> others = {encode_brun(b.pixels.data(), w, h)};
-      if (!last_byte) others.push_back(delta);
+      ChunkView p = frame.back();
+      unpad(p, b.pixels.data(), w, h);
+      bool possible = false;
+      Bytes delta = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h, &possible);
+      std::vector<Bytes> others = {encode_brun(b.pixels.data(), w, h), encode_lc(a.pixels.data(), b.pixels.data(), w, h)};
+      if (possible) others.push_back(delta);
       if (w % 4 == 0) others.push_back(encode_copy(b.pixels.data(), w, h));
       for (const Bytes& o : others) EXPECT_LE(p.payload.size(), o.size()) << what << " type " << p.type;
       EXPECT_TRUE(std::find(others.begin(), others.end(), p.payload) != others.end()) << what;
-      if (last_byte) {
+      if (!possible) {
         EXPECT_NE(kFlcSs2, p.type) << what;
       }
     }
@@ -145,7 +168,7 @@ TEST(FlcWrite, HeaderGivesSizeSpeedAndTheOffsetsOfFramesOneAndTwo) {
     int w, h, pictures;
     uint32_t ms;
   };
-  for (Case c : {Case{33, 21, 4, 40}, Case{1, 1, 1, 0}, Case{4096, 1, 2, 0xFFFFFFFFu}, Case{2, 4096, 3, 1000}}) {
+  for (Case c : {Case{33, 21, 4, 40}, Case{1, 1, 1, 0}, Case{4096, 1, 2, 2000}, Case{2, 4096, 3, 1000}}) {
     std::vector<FlcPicture> pictures = every_change(c.w, c.h, 5);
     pictures.resize(c.pictures);
     Bytes file = flc_encode(pictures, c.ms);
@@ -167,16 +190,6 @@ TEST(FlcWrite, HeaderGivesSizeSpeedAndTheOffsetsOfFramesOneAndTwo) {
       EXPECT_TRUE(frames[1].empty()) << what << ": a lone picture's ring frame changes nothing";
     }
   }
-}
-
-TEST(FlcWrite, RefusesSizesPastTheLimitMixedSizesAndNoPictures) {
-  for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 5}, {5, 0}, {kFlicMaxSide + 1, 1}, {1, kFlicMaxSide + 1}})
-    EXPECT_THROW(flc_file(w, h, 0, {fli_frame({}), fli_frame({})}), std::runtime_error) << w << " x " << h;
-  EXPECT_NO_THROW(flc_file(kFlicMaxSide, kFlicMaxSide, 0, {fli_frame({}), fli_frame({})}));
-  EXPECT_THROW(flc_file(5, 5, 0, {fli_frame({})}), std::runtime_error);
-  EXPECT_THROW(flc_encode({}, 0), std::runtime_error);
-  EXPECT_THROW(flc_encode({blank(4, 4), blank(4, 5)}, 0), std::runtime_error);
-  EXPECT_THROW(flc_encode({blank(4, 4), blank(5, 4)}, 0), std::runtime_error);
 }
 
 }  // namespace

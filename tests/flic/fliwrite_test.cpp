@@ -91,10 +91,10 @@ TEST(FliWrite, EncodeFrameChoosesTheSmallestPictureChunk) {
   const Case cases[] = {
       {"first frame, bands", kBands, true, {11, 15}},
       {"first frame, noise", kNoise, true, {11, 16}},
-      {"first frame, black", kBlack, true, {11, 13}},
+      {"first frame, black", kBlack, true, {13, 11}},  // black first: Pillow wants 4 bytes in the last chunk
       {"small patch", kSmallPatch, false, {11, 12}},
       {"new noise", kNoise, false, {11, 16}},
-      {"to black", kBlack, false, {11, 13}},
+      {"to black", kBlack, false, {13, 11}},
       {"new bands", kBands, false, {11, 15}},
       {"palette only", kPaletteOnly, false, {11}},
       {"nothing", kSame, false, {}},
@@ -136,27 +136,18 @@ TEST(FliWrite, HeaderAndRingFrame) {
   EXPECT_THROW(fli_encode({}, 0), std::runtime_error);
 }
 
-TEST(FliWrite, RefusesAFramePayloadPastTheFrameBuffer) {
+// The largest frame the encoder can make (the whole palette and a copy) is
+// 64784 bytes of payload; the limit stands for frames assembled by hand.
+TEST(FliWrite, AFramePayloadFitsUpToTheFrameBuffer) {
   struct Case {
     size_t payload;
-    bool refused;
+    bool fits;
   };
-  for (Case c : {Case{0, false}, Case{65000 - 6, false}, Case{65000 - 5, true}, Case{70000, true}}) {
+  for (Case c : {Case{0, true}, Case{65000 - 6, true}, Case{65000 - 5, false}, Case{70000, false}}) {
     Bytes frame = fli_frame({fli_chunk(99, Bytes(c.payload, 0))});
-    size_t payload = frame.size() - 16;
-    if (c.refused) {
-      EXPECT_THROW(fli_check_frame(frame), std::runtime_error) << payload;
-      EXPECT_THROW(fli_file(0, {frame, fli_frame({})}), std::runtime_error) << payload;
-      try {
-        fli_check_frame(frame);
-      } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string::npos, std::string(e.what()).find("65000")) << e.what();
-      }
-    } else {
-      EXPECT_NO_THROW(fli_check_frame(frame)) << payload;
-      EXPECT_NO_THROW(fli_file(0, {frame, fli_frame({})})) << payload;
-    }
+    EXPECT_EQ(c.fits, fli_frame_fits(frame)) << frame.size() - 16;
   }
+  EXPECT_FALSE(fli_frame_fits(Bytes(15, 0))) << "shorter than a frame header";
 }
 
 }  // namespace

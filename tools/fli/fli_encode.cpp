@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/fli/fli_tool.h"
-#include "flic/flcwrite.h"
+#include "flic/flicencode.h"
 #include "flic/fliwrite.h"
 #include "media/png_read.h"
 #include "tools/common/output_file.h"
@@ -38,12 +38,13 @@ void to_fli_image(const IndexedPng& png, FliImage& image) {
   for (int i = 0; i < 768; i++) image.palette[i] = static_cast<uint8_t>(png.palette[i] >> 2);
 }
 
-FlcPicture to_flc_picture(IndexedPng&& png) {
-  FlcPicture p;
+Picture to_picture(IndexedPng&& png) {
+  Picture p;
   p.width = png.width;
   p.height = png.height;
   p.pixels = std::move(png.pixels);
-  std::memcpy(p.palette, png.palette, sizeof p.palette);
+  std::memcpy(p.palette.rgb, png.palette, sizeof p.palette.rgb);
+  p.palette.bits = 8;
   return p;
 }
 
@@ -62,48 +63,55 @@ int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed, con
     progress_update(progress, i + 1);
   }
   progress_end(progress, pngs.size());
-  Bytes file;
-  try {
-    file = fli_encode(images, speed);
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
+  std::vector<Picture> pictures(images.size());
+  for (size_t i = 0; i < images.size(); i++) {
+    pictures[i].width = kScreenWidth;
+    pictures[i].height = kScreenHeight;
+    pictures[i].pixels.assign(images[i].pixels, images[i].pixels + kScreenBytes);
+    std::memcpy(pictures[i].palette.rgb, images[i].palette, 768);
+    pictures[i].palette.bits = 6;
+  }
+  Result<Bytes> file = flic_encode(pictures, FlicEncodeOptions{FlicKind::Fli, speed});
+  if (!file.ok()) {
+    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), file.error().c_str());
     return 1;
   }
-  return write_whole_file(out_path, pngs, file) ? 0 : 1;
+  return write_whole_file(out_path, pngs, file.value()) ? 0 : 1;
 }
 
 // Frame by frame as the pictures are read: only the first picture (for the
 // ring frame), the one before and the frames made so far are held.
 int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms, const std::string& out_path) {
+  FlicEncoder enc;
+  if (Status s = flic_encoder_start(enc, FlicEncodeOptions{FlicKind::Flc, ms}); !s.ok()) {
+    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), s.error().c_str());
+    return 1;
+  }
   Progress progress = progress_start("fli encode", "pictures read", pngs.size());
   IndexedPng png;
   if (!read_png_or_say(pngs[0], PngSizeRule{0, 0, ""}, png)) {
     progress_break(progress);
     return 1;
   }
-  const FlcPicture first = to_flc_picture(std::move(png));
-  const PngSizeRule same{first.width, first.height, " as " + pngs[0] + " is"};
-  Bytes file;
-  try {
-    std::vector<Bytes> frames = {flc_encode_frame(nullptr, first)};
-    FlcPicture prev = first;
-    for (size_t i = 1; i < pngs.size(); i++) {
-      progress_update(progress, i);
-      if (!read_png_or_say(pngs[i], same, png)) {
-        progress_break(progress);
-        return 1;
-      }
-      FlcPicture next = to_flc_picture(std::move(png));
-      frames.push_back(flc_encode_frame(&prev, next));
-      prev = std::move(next);
+  const PngSizeRule same{png.width, png.height, " as " + pngs[0] + " is"};
+  for (size_t i = 0; i < pngs.size(); i++) {
+    progress_update(progress, i);
+    if (i > 0 && !read_png_or_say(pngs[i], same, png)) {
+      progress_break(progress);
+      return 1;
     }
-    frames.push_back(flc_encode_frame(&prev, first));
-    file = flc_file(first.width, first.height, ms, frames);
-  } catch (const std::runtime_error& e) {
+    if (Status s = flic_encoder_add(enc, to_picture(std::move(png))); !s.ok()) {
+      progress_break(progress);
+      std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), s.error().c_str());
+      return 1;
+    }
+  }
+  Result<Bytes> file = flic_encoder_finish(enc);
+  if (!file.ok()) {
     progress_break(progress);
-    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), e.what());
+    std::fprintf(stderr, "fli: %s: %s\n", out_path.c_str(), file.error().c_str());
     return 1;
   }
   progress_end(progress, pngs.size());
-  return write_whole_file(out_path, pngs, file) ? 0 : 1;
+  return write_whole_file(out_path, pngs, file.value()) ? 0 : 1;
 }
