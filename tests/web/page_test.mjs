@@ -377,14 +377,17 @@ const tests = {
     return page;
   },
 
-  // On a phone: a tap anywhere is a space, and the hint speaks of taps.
-  async ATapAnywhereOnAPhoneIsASpaceInChromium(browser, server) {
+  // On a phone: a tap anywhere is a space, and the hint speaks of taps
+  // (Firefox's driver taps but cannot make the page believe in a touch
+  // screen, so the hint is Chromium's to check).
+  async ATapAnywhereOnAPhoneIsASpace(browser, server) {
     const page = await openPage(browser);
-    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await page.setViewport({ width: 390, height: 844, hasTouch: browserName === 'chromium', isMobile: browserName === 'chromium' });
     await page.goto(`${server.url}/mode13.html`);
     await until(page, () => window.mode13Passes > 5 && window.mode13Status().selected, null, 'five passes');
     await until(page, () => !/loading/.test(document.getElementById('hint').textContent), null, 'earth.fli');
-    assert.equal(await page.evaluate(() => document.getElementById('hint').textContent), 'a tap switches the animation');
+    if (browserName === 'chromium')
+      assert.equal(await page.evaluate(() => document.getElementById('hint').textContent), 'a tap switches the animation');
     const picture = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().top);
     assert.ok(picture > 40, `black above the picture (${picture})`);
     await page.touchscreen.tap(195, 20);
