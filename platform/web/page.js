@@ -264,7 +264,6 @@
           if (demo !== instance) return;
           serve(instance, 'earth');
           demo._web_hold(0);
-          hint.textContent = hint.dataset.text;
         });
       }
       // The first pass at once, rather than at the next refresh.
@@ -322,5 +321,6 @@
   }, () => failed('start')).then(() => whenIn('start', () => mode13Load.load('earth', (f, got) => {
     if (!data.earth) hint.textContent = mode13Load.line('earth.fli', f, got);
   }, () => failed('earth'))));
+  whenIn('earth', () => { hint.textContent = hint.dataset.text; });
   run();
 })();

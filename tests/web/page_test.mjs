@@ -54,6 +54,8 @@ const tests = {
     const last = expected.subarray(expected.length - kRecordBytes);
     const shown = await canvasPixels(page);
     assert.equal(differingPixels(shown, recordRgba(last)), 0, 'the canvas shows the last record');
+    assert.equal(await page.evaluate(() => document.getElementById('hint').textContent),
+                 'any key switches the animation, Esc ends', 'the hint once every file is in');
     return page;
   },
 
