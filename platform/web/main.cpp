@@ -33,14 +33,13 @@
 namespace {
 
 // A scripted run's records are handed to the page, which keeps them in one
-// block of passes x kRecordBytes; past this many passes (1.95 GB) the block
+// block of 65024 bytes a pass; past this many passes (1.95 GB) the block
 // would pass what every browser allows a typed array, so longer runs are
 // refused before they start (mode13-record writes them to a file).
 constexpr unsigned long kMaxRecordPasses = 30000ul;
 constexpr unsigned long kDefaultRecordPasses = 700;  // as mode13-record
 constexpr uint32_t kScriptedBatch = 100;              // passes of a scripted run per call
 constexpr double kUnlimitedBudgetMs = 10.0;           // of a call at ?rate=0
-constexpr size_t kRecordBytes = kScreenBytes + 1024;
 constexpr size_t kMaxServed = 8;
 
 struct WebRun {
@@ -52,7 +51,7 @@ struct WebRun {
   uint32_t pass = 0;  // passes run so far
   bool ended = false;
   PassSteps steps{};
-  std::vector<uint8_t> record;  // the last presented picture's, handed to the page
+  uint8_t palette[kRecordPaletteBytes];  // the last record's palette entries
   std::string line;            // why the last option was refused
   std::string names[kMaxServed];
   size_t served = 0;
@@ -61,17 +60,18 @@ struct WebRun {
 WebRun web;
 
 
-EM_JS(void, hand_record, (const uint8_t* record, size_t n), {
-  Module.mode13OnRecord(record, n);
+EM_JS(void, hand_record, (const uint8_t* pixels, size_t n, const uint8_t* palette, size_t m), {
+  Module.mode13OnRecord(pixels, n, palette, m);
 });
 
-// Each record goes to the page as it is made, from one block that stays in
-// the processor's cache, so that a long run needs no more memory here.
+// Each record goes to the page as it is made, in its two parts (the
+// picture's indices where the adapter holds them, the palette entries
+// beside), so that a long run needs no more memory here and no copy of the
+// picture.
 void hand_over_record() {
   const VgaState& vga = vga_state();
-  web.record.clear();
-  write_record(vector_sink(web.record), vga.screen, kScreenBytes, vga.dac, 6);
-  hand_record(web.record.data(), web.record.size());
+  record_palette(vga.dac, 6, web.palette);
+  hand_record(vga.screen, kScreenBytes, web.palette, sizeof web.palette);
 }
 
 // One pass with the clock set; false after the pass that ended the run.
@@ -177,7 +177,6 @@ EMSCRIPTEN_KEEPALIVE void web_start(double now_ms) {
   web_set_clock_ms(web.scripted ? 0.0 : now_ms);
   if (web.scripted) {
     web_on_present(hand_over_record);
-    web.record.reserve(kRecordBytes);
   }
   run_startup();
   web_take_page_keys(!web.scripted);

@@ -133,10 +133,11 @@
   }
 
   // A scripted run: a batch of passes a call, each record handed over as it
-  // is made (onRecord). A caller that set window.mode13OnRecords before the
-  // page loaded reads them as they come (the bytes hold only during the
-  // call); otherwise they are copied into one block of the run's size,
-  // window.mode13Record at the end.
+  // is made, in its two parts: the picture's 64000 indices and its 1024
+  // palette bytes (onRecord). A caller that set window.mode13OnRecords
+  // before the page loaded reads them as they come, (indices, palette), the
+  // bytes holding only during the call; otherwise they are copied into one
+  // block of the run's size, window.mode13Record at the end.
   let onRecord = null;
   function scripted() {
     const reader = typeof window.mode13OnRecords === 'function' ? window.mode13OnRecords : null;
@@ -153,18 +154,23 @@
     let last = null;            // the last record handed over, while it holds
     const kept = new Uint8Array(kRecordBytes);
     let any = false;
-    onRecord = (record) => {
-      if (reader) reader(record);
-      else block.set(record, filled);
-      filled += record.length;
-      last = record;
+    onRecord = (pixels, palette) => {
+      if (reader) {
+        reader(pixels, palette);
+      } else {
+        block.set(pixels, filled);
+        block.set(palette, filled + pixels.length);
+      }
+      filled += pixels.length + palette.length;
+      last = [pixels, palette];
     };
     const step = () => {
       if (demo === null) return;
       const start = performance.now();
       const going = guarded(() => demo._web_tick(start));
       if (last) {
-        kept.set(last);
+        kept.set(last[0]);
+        kept.set(last[1], last[0].length);
         any = true;
         last = null;
       }
@@ -243,7 +249,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
-      mode13OnRecord: (at, n) => onRecord(instance.HEAPU8.subarray(at, at + n)),
+      mode13OnRecord: (p, n, q, m) => onRecord(instance.HEAPU8.subarray(p, p + n), instance.HEAPU8.subarray(q, q + m)),
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;

@@ -305,14 +305,13 @@ const tests = {
     const last = execFileSync('sh', ['-c', `"$0" --data "$1" --passes ${passes} --key 100:97 -o - | tail -c ${kRecordBytes}`,
                                      path.join(paths.bin, 'mode13-record'), paths.data], { maxBuffer: 1 << 20 });
     const page = await openPage(browser);
-    await page.evaluateOnNewDocument((size) => {
-      window.seen = { records: 0, odd: 0, last: null };
-      window.mode13OnRecords = (r) => {
-        if (r.length !== size) window.seen.odd++;
+    await page.evaluateOnNewDocument(() => {
+      window.seen = { records: 0, odd: 0 };
+      window.mode13OnRecords = (pixels, palette) => {
+        if (pixels.length !== 64000 || palette.length !== 1024) window.seen.odd++;
         window.seen.records++;
-        window.seen.last = r;
       };
-    }, kRecordBytes);
+    });
     await page.goto(`${server.url}/mode13.html?record=${passes}&key=100:97`);
     await until(page, () => document.title === 'recorded', null, 'the title "recorded"');
     const seen = await page.evaluate(() => ({ records: window.seen.records, odd: window.seen.odd,
