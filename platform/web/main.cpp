@@ -50,6 +50,7 @@ struct WebRun {
   std::vector<ScriptedKey> script;
   uint32_t pass = 0;  // passes run so far
   bool ended = false;
+  bool finishing = false;  // a scripted run's last pass is done, its shutdown due
   PassSteps steps{};
   uint8_t palette[kRecordPaletteBytes];  // the last record's palette entries
   std::string line;            // why the last option was refused
@@ -84,16 +85,28 @@ bool pass_at(double clock_ms) {
   return false;
 }
 
+// The next batch of a scripted run. Its end (after its last pass, or the
+// one that read Escape) is left to the next call, so that the page has
+// taken the last record before the shutdown's mode set clears the screen.
 void scripted_batch() {
+  if (web.finishing) {
+    run_shutdown();
+    web.ended = true;
+    return;
+  }
   for (uint32_t i = 0; i < kScriptedBatch; i++) {
     if (web.pass >= web.passes) {
-      run_shutdown();
-      web.ended = true;
+      web.finishing = true;
       return;
     }
     uint32_t p = web.pass;
     script_feed(web.script, p, web_push_key);
-    if (!pass_at(static_cast<double>(script_clock_ms(web.ms_per_pass, p)))) return;
+    web_set_clock_ms(static_cast<double>(script_clock_ms(web.ms_per_pass, p)));
+    web.pass++;
+    if (!run_pass()) {
+      web.finishing = true;
+      return;
+    }
   }
 }
 

@@ -139,6 +139,15 @@
   // bytes holding only during the call; otherwise they are copied into one
   // block of the run's size, window.mode13Record at the end.
   let onRecord = null;
+  // The two views of a record, made again only when the program's memory
+  // moved or the parts did (they stay put through a run).
+  let views = { buffer: null, p: -1, q: -1, parts: null };
+  function recordViews(instance, p, n, q, m) {
+    const heap = instance.HEAPU8;
+    if (views.buffer !== heap.buffer || views.p !== p || views.q !== q)
+      views = { buffer: heap.buffer, p, q, parts: [heap.subarray(p, p + n), heap.subarray(q, q + m)] };
+    return views.parts;
+  }
   function scripted() {
     const reader = typeof window.mode13OnRecords === 'function' ? window.mode13OnRecords : null;
     let block = null;
@@ -249,7 +258,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
-      mode13OnRecord: (p, n, q, m) => onRecord(instance.HEAPU8.subarray(p, p + n), instance.HEAPU8.subarray(q, q + m)),
+      mode13OnRecord: (p, n, q, m) => onRecord(...recordViews(instance, p, n, q, m)),
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;

@@ -59,6 +59,26 @@ const tests = {
     return page;
   },
 
+  // A script's Escape ends the run after the pass that reads it, as in
+  // mode13-record; the canvas keeps that pass's picture.
+  async AScriptedEscapeEndsTheRunAsTheRecorderEndsIt(browser, server) {
+    const expected = nativeRecord(['--passes', '300', '--key', '150:27']);
+    const page = await openPage(browser);
+    await page.goto(`${server.url}/mode13.html?record=300&key=150:27`);
+    await until(page, () => document.title === 'recorded', null, 'the title "recorded"');
+    const got = await page.evaluate(() => {
+      const r = window.mode13Record;
+      let s = '';
+      for (let i = r.length - 65024; i < r.length; i += 0x8000) s += String.fromCharCode.apply(null, r.subarray(i, Math.min(i + 0x8000, r.length)));
+      return { length: r.length, last: btoa(s) };
+    });
+    assert.equal(got.length, expected.length, `${expected.length / kRecordBytes} records`);
+    const last = expected.subarray(expected.length - kRecordBytes);
+    assert.ok(Buffer.from(got.last, 'base64').equals(last), 'the last record');
+    assert.equal(differingPixels(await canvasPixels(page), recordRgba(last)), 0, 'the canvas shows it');
+    return page;
+  },
+
   // Keys typed on the browser's keyboard, and a click, reach the demo as
   // bytes; the keys it takes do not scroll or move the focus.
   async RealKeysAndAClickSwitchTheAnimation(browser, server) {
@@ -298,10 +318,10 @@ const tests = {
 
   // A run longer than the program's memory could hold (the page once kept
   // every record in it and stopped near 16000 passes) hands each record
-  // over as it comes to a caller that reads them; the last is the
-  // recorder's last.
+  // over as it comes to a caller that reads them; the last, shown, is the
+  // recorder's last (a run not a whole number of the page's batches).
   async ALongScriptedRunIsReadRecordByRecord(browser, server) {
-    const passes = 20000;
+    const passes = 20001;
     const last = execFileSync('sh', ['-c', `"$0" --data "$1" --passes ${passes} --key 100:97 -o - | tail -c ${kRecordBytes}`,
                                      path.join(paths.bin, 'mode13-record'), paths.data], { maxBuffer: 1 << 20 });
     const page = await openPage(browser);
