@@ -158,8 +158,18 @@ TEST_F(TermTest, SuspendedByCtrlZItResumesWithFg) {
   Screen s = capture_until(kCols, kRows, [](const Screen& s) { return count_char(s, U'\u2580') == 0; });
   expect_given_back(s);
   EXPECT_EQ('T', process_state(pid));
+  // The shell's prompt below the job's line, once bash has printed it
+  // (capture-pane drops the space after the dollar).
+  const auto prompt_below_job = [](const std::string& text) {
+    const size_t job = text.find("Stopped");
+    return job != std::string::npos && text.find("\n$", job) != std::string::npos;
+  };
   ProcessResult text = tmux({"capture-pane", "-p", "-t", "t"});
-  EXPECT_NE(std::string::npos, text.out.find("\n$ ")) << text.out;
+  for (auto end = Clock::now() + std::chrono::seconds(10); !prompt_below_job(text.out) && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    text = tmux({"capture-pane", "-p", "-t", "t"});
+  }
+  EXPECT_TRUE(prompt_below_job(text.out)) << text.out;
   type("fg");
   // Drawn afresh where it left off; keys reach it again.
   Playing back = clock_until(kCols, kRows, [](const Playing& p) { return p.valid && !p.earth; });
