@@ -1,5 +1,7 @@
 #include "platform/term/keys.h"
 
+#include <cstring>
+
 #include "platform/scan_codes.h"
 
 namespace {
@@ -48,6 +50,40 @@ bool tilde_key(int n, PcKey* k) {
   return false;
 }
 
+// The numbers of a CSI sequence's parameters (from after its '[' and any
+// '?'), up to max of them; returns how many.
+int parameters(const uint8_t* s, int n, int* out, int max) {
+  int count = 0, i = 2;
+  if (i < n && s[i] == '?') i++;
+  for (; i < n - 1 && count < max; i++) {
+    int number = 0;
+    for (; i < n - 1 && s[i] >= '0' && s[i] <= '9'; i++) number = number < 100000 ? number * 10 + (s[i] - '0') : number;
+    out[count++] = number;
+    if (i >= n - 1 || s[i] != ';') break;
+  }
+  return count;
+}
+
+// The answers the host asked for: device attributes and the size in pixels.
+bool reply(KeyParser& p, const uint8_t* s, int n) {
+  int v[16];
+  if (s[1] != '[') return false;
+  if (n > 3 && s[2] == '?' && s[n - 1] == 'c') {
+    const int count = parameters(s, n, v, 16);
+    p.replies.attributes = true;
+    for (int i = 1; i < count; i++) p.replies.sixel = p.replies.sixel || v[i] == 4;
+    return true;
+  }
+  if (s[n - 1] == 't') {
+    if (parameters(s, n, v, 3) == 3 && v[0] == 4 && v[1] > 0 && v[2] > 0) {
+      p.replies.height_px = v[1];
+      p.replies.width_px = v[2];
+    }
+    return true;
+  }
+  return false;
+}
+
 // A finished sequence: its key, if it is one of ours.
 int finish(KeyParser& p, uint8_t out[3]) {
   const uint8_t* s = p.seq;
@@ -55,6 +91,7 @@ int finish(KeyParser& p, uint8_t out[3]) {
   p.length = 0;
   PcKey k;
   const uint8_t last = s[n - 1];
+  if (reply(p, s, n)) return 0;
   // The Linux console's F1 to F5: CSI [ A to E.
   if (s[1] == '[' && n == 4 && s[2] == '[') {
     if (last >= 'A' && last <= 'E') return key(pc_function_key(last - 'A' + 1), out);
@@ -92,23 +129,73 @@ int plain(KeyParser& p, uint8_t byte, int64_t now_ns, uint8_t out[3], int at) {
   return at + 1;
 }
 
+// The key that came with Alt: its own byte, Enter none.
+int alt(KeyParser& p, uint8_t byte, int64_t now_ns, uint8_t out[3], int at) {
+  if (byte == '\r') return at;
+  return plain(p, byte, now_ns, out, at);
+}
+
+// A byte of an APC string: everything up to its end (ESC \, or the 8-bit
+// ST) is the terminal's; the kitty graphics answer is read from its start.
+// A string longer than any answer is given up, so that a terminal that
+// never ends one does not take the keys for ever.
+void string_byte(KeyParser& p, uint8_t byte) {
+  constexpr int kLongest = 4096;
+  if ((p.string_escape && byte == '\\') || byte == 0x9C || p.string_length > kLongest) {
+    p.in_string = false;
+    p.length = 0;
+    p.replies.kitty_answered = true;
+    // "G<keys>;OK" or "G<keys>;<error>"
+    p.replies.kitty_ok = p.replies.kitty_ok || std::strstr(reinterpret_cast<const char*>(p.seq + 2), ";OK") != nullptr;
+    return;
+  }
+  p.string_escape = byte == kEsc;
+  if (p.string_length + 3 < static_cast<int>(sizeof p.seq)) {
+    p.seq[2 + p.string_length] = byte;
+    p.seq[3 + p.string_length] = 0;
+  }
+  p.string_length++;
+}
+
 }  // namespace
 
-void key_parser_reset(KeyParser& p) { p = KeyParser{{}, 0, 0}; }
+void key_parser_reset(KeyParser& p) { p = KeyParser{{}, 0, 0, false, false, 0, TermReplies{}}; }
 
-bool key_parser_waiting(const KeyParser& p) { return p.length == 1; }
+bool key_parser_waiting(const KeyParser& p) {
+  return p.length == 1 || (p.length == 2 && (p.seq[1] == '[' || p.seq[1] == 'O' || p.seq[1] == '_'));
+}
 
 int key_parser_byte(KeyParser& p, uint8_t byte, int64_t now_ns, uint8_t out[3]) {
+  if (p.in_string) {
+    string_byte(p, byte);
+    return 0;
+  }
   int at = key_parser_idle(p, now_ns, out);
   if (p.length == 0) return plain(p, byte, now_ns, out, at);
   if (p.length == 1) {
-    if (byte == '[' || byte == 'O') {
+    if (byte == '[' || byte == 'O' || byte == '_') {
       p.seq[p.length++] = byte;
       return at;
     }
-    // Escape, then another key before the wait was out.
+    // A second ESC: the first was Escape, the second waits to be decided.
+    if (byte == kEsc) {
+      out[at++] = kEsc;
+      return plain(p, byte, now_ns, out, at);
+    }
     p.length = 0;
-    out[at++] = kEsc;
+    return alt(p, byte, now_ns, out, at);
+  }
+  if (p.length == 2 && p.seq[1] == '_') {
+    if (byte == 'G') {
+      p.in_string = true;
+      p.string_escape = false;
+      p.string_length = 0;
+      string_byte(p, byte);
+      return at;
+    }
+    // Alt+_ and then another key.
+    p.length = 0;
+    out[at++] = '_';
     return plain(p, byte, now_ns, out, at);
   }
   if (byte < 0x20 || byte >= 0x7F) {
@@ -124,8 +211,8 @@ int key_parser_byte(KeyParser& p, uint8_t byte, int64_t now_ns, uint8_t out[3]) 
 }
 
 int key_parser_idle(KeyParser& p, int64_t now_ns, uint8_t out[3]) {
-  if (p.length != 1 || now_ns - p.escape_ns < kEscapeWaitNs) return 0;
+  if (p.in_string || !key_parser_waiting(p) || now_ns - p.escape_ns < kEscapeWaitNs) return 0;
+  out[0] = p.length == 1 ? kEsc : p.seq[1];
   p.length = 0;
-  out[0] = kEsc;
   return 1;
 }

@@ -19,7 +19,10 @@
 #include <string>
 
 #include "platform/pace.h"
+#include "platform/term/graphics.h"
 #include "platform/term/keys.h"
+#include "platform/term/kitty.h"
+#include "platform/term/sixel.h"
 #include "platform/term/output.h"
 #include "platform/term/render.h"
 #include "platform/vga.h"
@@ -30,9 +33,15 @@ namespace {
 // automatic wrap (a cell written in the last column must not scroll the
 // screen), and a cleared screen.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-// The same undone, a synchronized update left open by a picture cut short
-// closed first.
-constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The same undone: a string (sixel, kitty) and a synchronized update left
+// open by a picture cut short closed first, images cleared with the screen.
+constexpr char kLeave[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kLeaveKitty[] = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The picture's shape: 320 x 200 on a 4:3 screen, each pixel 1.2 times as
+// tall as wide.
+constexpr PixelShape kVgaShape{320, 200, 6, 5};
+// The cell taken when a pixel terminal says nothing of its size: the VT340's.
+constexpr int kFallbackCellW = 10, kFallbackCellH = 20;
 // A picture is never shown more often than the VGA refreshed, whatever the
 // pass rate.
 constexpr double kPictureRate = 70.0;
@@ -45,7 +54,13 @@ struct Terminal {
   termios saved{};
   bool saved_valid = false;
   int cols = kFallbackCols, rows = kFallbackRows;
+  int width_px = 0, height_px = 0;  // from the terminal driver; 0 unknown
+  TermGraphics asked = TermGraphics::kAsk, graphics = TermGraphics::kBlocks;
+  bool in_tmux = false;
   TermRenderer renderer;
+  SixelRenderer sixel;
+  KittyRenderer kitty;
+  uint32_t rgb[256] = {};
   std::string frame;
   KeyParser keys{};
   bool input_open = true;
@@ -64,7 +79,22 @@ volatile sig_atomic_t suspend_asked = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process, but for the faults:
+// each is noted and acted on at the next pass, where the terminal is given
+// back before the program ends by it.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                                  SIGPIPE, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+                                  SIGSTKFLT};
+// The faults, after which the program cannot go on to the next pass: the
+// terminal is given back from the handler itself, with nothing but calls
+// that are safe there.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
+
+// Where the handler for a fault finds what it needs.
+volatile sig_atomic_t fault_fd = -1;
+termios fault_modes{};
+volatile sig_atomic_t fault_modes_valid = 0;
+const char* volatile fault_leave = kLeave;
 
 void on_signal(int sig) {
   if (sig == SIGTSTP)
@@ -77,6 +107,28 @@ void on_signal(int sig) {
     ending_signal = sig;
 }
 
+void on_fault(int sig) {
+  const int fd = fault_fd;
+  if (fd >= 0) {
+    const char* leave = fault_leave;
+    size_t left = std::strlen(leave);
+    // The terminal is open without waiting: a little patience if it is full.
+    for (int tries = 0; left > 0 && tries < 100; tries++) {
+      const ssize_t n = write(fd, leave, left);
+      if (n > 0) {
+        leave += n;
+        left -= static_cast<size_t>(n);
+      } else {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 10);
+      }
+    }
+    if (fault_modes_valid) tcsetattr(fd, TCSANOW, &fault_modes);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 void set_handler(int sig, void (*handler)(int)) {
   struct sigaction a{};
   a.sa_handler = handler;
@@ -84,8 +136,18 @@ void set_handler(int sig, void (*handler)(int)) {
   sigaction(sig, &a, nullptr);
 }
 
+// Catches sig unless it was ignored when the program started (nohup, a
+// shell's trap ''), which is left as it was.
+void catch_unless_ignored(int sig, void (*handler)(int), bool on) {
+  struct sigaction old{};
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  set_handler(sig, on ? handler : SIG_DFL);
+}
+
 void catch_signals(bool on) {
-  for (int sig : kEndingSignals) set_handler(sig, on ? on_signal : SIG_DFL);
+  for (int sig : kEndingSignals) catch_unless_ignored(sig, on_signal, on);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) catch_unless_ignored(sig, on_signal, on);
+  for (int sig : kFaultSignals) catch_unless_ignored(sig, on_fault, on);
   for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) set_handler(sig, on ? on_signal : SIG_DFL);
 }
 
@@ -94,6 +156,16 @@ void read_size() {
   const bool known = ioctl(term.out.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
   term.cols = known ? ws.ws_col : kFallbackCols;
   term.rows = known ? ws.ws_row : kFallbackRows;
+  term.width_px = known ? ws.ws_xpixel : 0;
+  term.height_px = known ? ws.ws_ypixel : 0;
+}
+
+bool pixel_mode() { return term.graphics == TermGraphics::kKitty || term.graphics == TermGraphics::kSixel; }
+
+void forget_shown() {
+  render_forget(term.renderer);
+  sixel_forget(term.sixel);
+  kitty_forget(term.kitty);
 }
 
 // Raw input, keeping the signal keys (Ctrl+C, Ctrl+Z, Ctrl+\) to the
@@ -110,7 +182,7 @@ void take_modes() {
     tcsetattr(term.out.fd, TCSANOW, &raw);
   }
   output_drain(term.out, kEnter);
-  render_forget(term.renderer);
+  forget_shown();
   read_size();
 }
 
@@ -123,7 +195,7 @@ void give_modes_back() {
   ttou.sa_handler = SIG_IGN;
   sigemptyset(&ttou.sa_mask);
   sigaction(SIGTTOU, &ttou, &old);
-  output_drain(term.out, kLeave);
+  output_drain(term.out, term.graphics == TermGraphics::kKitty ? kLeaveKitty : kLeave);
   if (term.saved_valid) tcsetattr(term.out.fd, TCSANOW, &term.saved);
   sigaction(SIGTTOU, &old, nullptr);
 }
@@ -142,11 +214,59 @@ void read_settings() {
   const bool truecolour =
       colour != nullptr && (std::strcmp(colour, "truecolor") == 0 || std::strcmp(colour, "24bit") == 0);
   render_init(term.renderer, truecolour ? TermColours::kTrue : TermColours::k256, TermSampling::kAverage);
+  const char* graphics = std::getenv("MODE13_GRAPHICS");
+  if (graphics != nullptr && !graphics_parse(graphics, &term.asked)) {
+    std::fprintf(stderr, "mode13-term: MODE13_GRAPHICS=%s: not kitty, sixel, blocks or auto\n", graphics);
+    std::exit(2);
+  }
+  const char* tmux = std::getenv("TMUX");
+  term.in_tmux = tmux != nullptr && *tmux != '\0';
   const char* stats = std::getenv("MODE13_TERM_STATS");
   term.stats = stats != nullptr && *stats != '\0' && std::strcmp(stats, "0") != 0;
 }
 
+// Reads the terminal's input until the device attributes are in or
+// deadline_ns passes; keys typed meanwhile are kept.
+void await_answers(int64_t deadline_ns) {
+  uint8_t keys[3];
+  while (term.input_open && !term.keys.replies.attributes) {
+    const int64_t left = deadline_ns - output_now_ns();
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left / 1000000) + 1) <= 0) continue;
+    uint8_t bytes[256];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    const int64_t now = output_now_ns();
+    for (ssize_t i = 0; i < n; i++) {
+      const int k = key_parser_byte(term.keys, bytes[i], now, keys);
+      for (int j = 0; j < k; j++) key_queue_push(keys[j]);
+    }
+  }
+}
+
+// Asks the terminal what it draws, or only its size in pixels when the
+// choice was made by hand and the driver does not know it.
+void choose_graphics() {
+  if (graphics_ask(term.asked, term.in_tmux)) {
+    output_drain(term.out, kGraphicsQuery);
+    await_answers(output_now_ns() + kGraphicsWaitNs);
+  } else if (term.asked != TermGraphics::kBlocks && term.width_px == 0) {
+    output_drain(term.out, "\x1b[14t\x1b[c");
+    await_answers(output_now_ns() + kGraphicsWaitNs);
+  }
+  term.graphics = graphics_choose(term.asked, term.in_tmux, term.keys.replies);
+}
+
 void take_terminal() {
+  const char* kind = std::getenv("TERM");
+  if (kind != nullptr && std::strcmp(kind, "dumb") == 0) {
+    std::fputs("mode13-term: TERM=dumb: this terminal cannot place the cursor or show colours\n", stderr);
+    std::exit(1);
+  }
   if (!output_open(term.out)) {
     std::fputs("mode13-term: standard output is not a terminal; mode13-record runs the demo without one\n",
                stderr);
@@ -157,8 +277,13 @@ void take_terminal() {
   term.frame.reserve(1 << 16);
   key_parser_reset(term.keys);
   catch_signals(true);
+  fault_modes = term.saved;
+  fault_modes_valid = term.saved_valid;
+  fault_fd = term.out.fd;
   take_modes();
   term.active = true;
+  choose_graphics();
+  fault_leave = term.graphics == TermGraphics::kKitty ? kLeaveKitty : kLeave;
   term.started_ns = output_now_ns();
   start_pace();
 }
@@ -184,6 +309,7 @@ void print_stats() {
 void give_terminal_back() {
   if (!term.active) return;
   term.active = false;
+  fault_fd = -1;
   give_modes_back();
   catch_signals(false);
   output_close(term.out);
@@ -225,14 +351,48 @@ void handle_signals() {
   if (resized) {
     resized = 0;
     read_size();
-    render_forget(term.renderer);
+    forget_shown();
+    // The size in pixels came from the terminal: asked again.
+    if (pixel_mode() && term.width_px == 0) output_send(term.out, "\x1b[14t");
   }
+}
+
+// The text area's size in pixels: the driver's, the terminal's answer, or
+// the VT340's cells.
+void area_pixels(int* w, int* h) {
+  const TermReplies& r = term.keys.replies;
+  *w = term.width_px > 0 ? term.width_px : r.width_px > 0 ? r.width_px : term.cols * kFallbackCellW;
+  *h = term.width_px > 0 ? term.height_px : r.width_px > 0 ? r.height_px : term.rows * kFallbackCellH;
+}
+
+void show_pixels() {
+  const VgaState& vga = vga_state();
+  vga_widen_palette(vga.dac, term.rgb);
+  for (uint32_t& c : term.rgb) c &= 0xFFFFFF;
+  const PixelFrame frame{kScreenWidth, kScreenHeight, vga.screen, term.rgb};
+  int w, h;
+  area_pixels(&w, &h);
+  term.frame = kSyncBegin;
+  if (term.graphics == TermGraphics::kKitty) {
+    kitty_picture(term.kitty, frame, pixel_layout(kVgaShape, term.cols, term.rows, w, h, 0, false), term.frame);
+  } else {
+    // A sixel image reaching the last row would scroll the screen.
+    sixel_picture(term.sixel, frame, pixel_layout(kVgaShape, term.cols, term.rows, w, h, 1, true), term.frame);
+  }
+  if (term.frame.size() == sizeof kSyncBegin - 1)
+    term.frame.clear();
+  else
+    term.frame += kSyncEnd;
 }
 
 void show_picture() {
   term.frame.clear();
-  const VgaState& vga = vga_state();
-  render_picture(term.renderer, vga.screen, vga.dac, term.cols, term.rows, term.frame);
+  if (pixel_mode()) {
+    show_pixels();
+  } else {
+    const VgaState& vga = vga_state();
+    render_picture(term.renderer, vga.screen, vga.dac, term.cols, term.rows, term.frame);
+  }
   output_send(term.out, term.frame);
 }
 

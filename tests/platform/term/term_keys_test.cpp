@@ -73,7 +73,22 @@ const KeyCase kCases[] = {
     {"unknown tilde number", "\x1b[99~", {}},
     {"two keys in one read", "x\x1b[Ay", {'x', 0, 72, 'y'}},
     {"two arrows", "\x1b[A\x1b[B", {0, 72, 0, 80}},
-    {"Escape, then a letter at once", "\x1bq", {27, 'q'}},
+    {"Alt+letter", "\x1bq", {'q'}},
+    {"Alt+digit", "\x1b" "7", {'7'}},
+    {"Alt+Ctrl+letter", "\x1b\x01", {1}},
+    {"Alt+Backspace", "\x1b\x7f", {8}},
+    {"Alt+Enter gives nothing", "\x1b\r", {}},
+    {"Alt+Space", "\x1b ", {' '}},
+    {"Alt+[ with nothing after", "\x1b[", {'['}},
+    {"Alt+O with nothing after", "\x1bO", {'O'}},
+    {"Alt+_ and then a key", "\x1b_x", {'_', 'x'}},
+    {"Alt+_ with nothing after", "\x1b_", {'_'}},
+    {"Alt+letter beyond ASCII", "\x1b\xc3\xa9", {'?'}},
+    {"kitty graphics answer", "\x1b_Gi=31;OK\x1b\\", {}},
+    {"kitty graphics error, then a key", "\x1b_Gi=31;EINVAL:unknown\x1b\\a", {'a'}},
+    {"kitty answer ended by 8-bit ST", "\x1b_Gi=31;OK\x9c" "b", {'b'}},
+    {"device attributes answer", "\x1b[?62;4;6;22c", {}},
+    {"size in pixels answer, then a key", "\x1b[4;600;800tz", {'z'}},
     {"Escape twice, the second decided later", "\x1b\x1b[C", {27, 0, 77}},
     {"a control byte cuts a sequence short", "\x1b[1\r", {13}},
 };
@@ -112,6 +127,55 @@ TEST(TermKeys, SequencesSplitAcrossReadsGiveTheSameBytes) {
         EXPECT_EQ(k.out, feed({k.in.substr(0, cut), k.in.substr(cut, cut2 - cut), k.in.substr(cut2)}))
             << k.name << " cut at " << cut << " and " << cut2;
     }
+}
+
+struct ReplyCase {
+  const char* name;
+  std::string in;
+  bool kitty_answered, kitty_ok, attributes, sixel;
+  int width, height;
+};
+
+const ReplyCase kReplies[] = {
+    {"kitty says OK", "\x1b_Gi=31;OK\x1b\\", true, true, false, false, 0, 0},
+    {"kitty says no", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", true, false, false, false, 0, 0},
+    {"xterm vt340 with sixel", "\x1b[?63;1;2;4;6;9;15;16;22;28c", false, false, true, true, 0, 0},
+    {"sixel as the last attribute", "\x1b[?62;4c", false, false, true, true, 0, 0},
+    {"no sixel (tmux)", "\x1b[?1;2c", false, false, true, false, 0, 0},
+    {"the class alone is 4, not an attribute", "\x1b[?4c", false, false, true, false, 0, 0},
+    {"size in pixels", "\x1b[4;480;640t", false, false, false, false, 640, 480},
+    {"another window report is not the size", "\x1b[8;24;80t", false, false, false, false, 0, 0},
+    {"all three, as a pixel terminal answers",
+     "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[?62;4;22c", true, true, true, true, 960, 600},
+};
+
+TEST(TermKeys, TheTerminalsAnswersAreReadAndGiveNoKeys) {
+  for (const ReplyCase& c : kReplies)
+    for (size_t cut = 0; cut < c.in.size(); cut++) {
+      KeyParser p;
+      key_parser_reset(p);
+      uint8_t out[3];
+      int keys = 0;
+      for (size_t i = 0; i < c.in.size(); i++)
+        // One read up to the cut, the rest a moment later.
+        keys += key_parser_byte(p, static_cast<uint8_t>(c.in[i]), i < cut ? 0 : 1000, out);
+      keys += key_parser_idle(p, 1000 + kEscapeWaitNs, out);
+      const TermReplies& r = p.replies;
+      EXPECT_EQ(0, keys) << c.name;
+      EXPECT_EQ(c.kitty_answered, r.kitty_answered) << c.name;
+      EXPECT_EQ(c.kitty_ok, r.kitty_ok) << c.name;
+      EXPECT_EQ(c.attributes, r.attributes) << c.name;
+      EXPECT_EQ(c.sixel, r.sixel) << c.name;
+      EXPECT_EQ(c.width, r.width_px) << c.name;
+      EXPECT_EQ(c.height, r.height_px) << c.name;
+    }
+}
+
+TEST(TermKeys, AnEndlessStringIsGivenUpAndKeysComeAgain) {
+  std::string in = "\x1b_G" + std::string(5000, 'x');
+  std::vector<int> got = feed({in, "k"});
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ('k', got.back());
 }
 
 TEST(TermKeys, ALoneEscapeIsTheEscapeKeyOnceTheWaitIsOut) {

@@ -1,0 +1,126 @@
+#include "platform/term/kitty.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kChunk = 4096;  // base64 characters per command, at most
+
+bool same_layout(const PixelLayout& a, const PixelLayout& b) {
+  return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
+         a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+void base64(std::string& out, const uint8_t* p, size_t n) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const uint32_t v = static_cast<uint32_t>(p[i]) << 16 | static_cast<uint32_t>(p[i + 1]) << 8 | p[i + 2];
+    out += kDigits[v >> 18];
+    out += kDigits[v >> 12 & 63];
+    out += kDigits[v >> 6 & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < n) {
+    const uint32_t v = static_cast<uint32_t>(p[i]) << 16 | (i + 1 < n ? static_cast<uint32_t>(p[i + 1]) << 8 : 0);
+    out += kDigits[v >> 18];
+    out += kDigits[v >> 12 & 63];
+    out += i + 1 < n ? kDigits[v >> 6 & 63] : '=';
+    out += '=';
+  }
+}
+
+// The rectangle's pixels, compressed, as commands: the first with keys,
+// those after it carrying only whether more follow.
+void commands(KittyRenderer& r, const std::string& keys, std::string& out) {
+  uLongf size = compressBound(static_cast<uLong>(r.rgb.size()));
+  r.packed.resize(size);
+  compress2(r.packed.data(), &size, r.rgb.data(), static_cast<uLong>(r.rgb.size()), Z_BEST_SPEED);
+  // Whole groups of three bytes a chunk, so that no chunk but the last is padded.
+  constexpr size_t kBytes = kChunk / 4 * 3;
+  for (size_t at = 0; at < size || at == 0; at += kBytes) {
+    const size_t n = std::min<size_t>(kBytes, size - at);
+    const bool more = at + n < size;
+    out += "\x1b_G";
+    if (at == 0) out += keys + ",";
+    out += more ? "m=1;" : "m=0;";
+    base64(out, r.packed.data() + at, n);
+    out += "\x1b\\";
+    if (!more) break;
+  }
+}
+
+// The layout's pixels [x0, x1) x [y0, y1) as RGB.
+void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y1) {
+  const PixelScaler& s = r.scaler;
+  const size_t row_bytes = static_cast<size_t>(x1 - x0) * 3;
+  r.rgb.resize(row_bytes * static_cast<size_t>(y1 - y0));
+  uint8_t* to = r.rgb.data();
+  for (int y = y0; y < y1; y++, to += row_bytes) {
+    // A source row shown on several rows is made once.
+    if (y > y0 && s.src_row[static_cast<size_t>(y)] == s.src_row[static_cast<size_t>(y - 1)]) {
+      std::copy(to - row_bytes, to, to);
+      continue;
+    }
+    const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * f.w;
+    uint8_t* p = to;
+    for (int x = x0; x < x1; x++) {
+      const uint32_t c = f.rgb[src[s.src_col[static_cast<size_t>(x)]]];
+      *p++ = static_cast<uint8_t>(c >> 16);
+      *p++ = static_cast<uint8_t>(c >> 8);
+      *p++ = static_cast<uint8_t>(c);
+    }
+  }
+}
+
+std::string n(int v) { return std::to_string(v); }
+
+}  // namespace
+
+void kitty_forget(KittyRenderer& r) {
+  r.shown.known = false;
+  r.placed = false;
+}
+
+int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& layout, std::string& out) {
+  if (!same_layout(layout, r.scaler.layout) || r.scaler.src_w != f.w || r.scaler.src_h != f.h) {
+    scaler_init(r.scaler, layout, f.w, f.h);
+    kitty_forget(r);
+  }
+  if (layout.w <= 0 || layout.h <= 0 || f.w <= 0 || f.h <= 0) return 0;
+  if (!pixels_changed(r.shown, f, r.lo, r.hi) && r.placed) return 0;
+  const PixelScaler& s = r.scaler;
+  if (!r.placed) {
+    out += kKittyDeleteAll;
+    gather(r, f, 0, layout.w, 0, layout.h);
+    pixel_move_to(layout, layout.x, layout.y, out);
+    commands(r,
+             "a=T,i=1,q=2,C=1,f=24,o=z,s=" + n(layout.w) + ",v=" + n(layout.h) + ",X=" + n(layout.x % layout.cell_w) +
+                 ",Y=" + n(layout.y % layout.cell_h),
+             out);
+    r.placed = true;
+    return static_cast<int64_t>(layout.w) * layout.h;
+  }
+  int c0 = f.w, c1 = 0, r0 = f.h, r1 = 0;
+  for (int y = 0; y < f.h; y++)
+    if (r.lo[static_cast<size_t>(y)] < r.hi[static_cast<size_t>(y)]) {
+      c0 = std::min(c0, r.lo[static_cast<size_t>(y)]);
+      c1 = std::max(c1, r.hi[static_cast<size_t>(y)]);
+      r0 = std::min(r0, y);
+      r1 = y + 1;
+    }
+  int x0, x1;
+  scaler_columns(s, c0, c1, &x0, &x1);
+  const auto& m = s.src_row;
+  const int y0 = static_cast<int>(std::lower_bound(m.begin(), m.end(), r0) - m.begin());
+  const int y1 = static_cast<int>(std::lower_bound(m.begin(), m.end(), r1) - m.begin());
+  if (x0 >= x1 || y0 >= y1) return 0;
+  gather(r, f, x0, x1, y0, y1);
+  commands(r,
+           "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(x0) + ",y=" + n(y0) + ",s=" + n(x1 - x0) + ",v=" + n(y1 - y0), out);
+  // Shows the frame just edited.
+  out += "\x1b_Ga=a,i=1,c=1,q=2\x1b\\";
+  return static_cast<int64_t>(x1 - x0) * (y1 - y0);
+}

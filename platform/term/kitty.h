@@ -1,0 +1,33 @@
+// A picture through the kitty graphics protocol (kitty, WezTerm, Konsole,
+// Ghostty): sent once whole as image 1, placed at its pixel within its
+// first cell, and from then on as the rectangle that changed, written into
+// the image's frame in place. The pixels go as 24-bit RGB, exactly the
+// DAC's colours, compressed with zlib and carried in base64, in chunks of
+// at most 4096 characters as the protocol wants them. Every command asks
+// the terminal not to answer (q=2), so that no answer lands among the keys.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/term/pixels.h"
+
+struct KittyRenderer {
+  PixelScaler scaler;
+  PixelShown shown;
+  bool placed = false;           // image 1 is on the screen
+  std::vector<int> lo, hi;
+  std::vector<uint8_t> rgb;      // the rectangle's pixels
+  std::vector<uint8_t> packed;   // the same compressed
+};
+
+// Forgets what the terminal shows: the next picture is sent whole.
+void kitty_forget(KittyRenderer& r);
+
+// Appends to out the commands that bring the terminal from what it shows
+// to frame, laid out as layout. A new layout deletes the image and places
+// it anew. Returns the number of pixels sent (0 when nothing changed).
+int64_t kitty_picture(KittyRenderer& r, const PixelFrame& frame, const PixelLayout& layout, std::string& out);
+
+// Deletes every image this program placed, freeing their data.
+inline constexpr const char kKittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";

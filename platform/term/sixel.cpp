@@ -1,0 +1,138 @@
+#include "platform/term/sixel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool same_layout(const PixelLayout& a, const PixelLayout& b) {
+  return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
+         a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+void number(std::string& out, int n) {
+  char buf[12];
+  int len = 0;
+  do buf[len++] = static_cast<char>('0' + n % 10); while ((n /= 10) > 0);
+  while (len > 0) out += buf[--len];
+}
+
+// A run of one sixel character: repeated when short, "!count" when longer,
+// in counts of at most 255, where some readers (ImageMagick) stop.
+void run(std::string& out, char c, int count) {
+  for (; count > 255; count -= 255) out.append("!255").push_back(c);
+  if (count > 3) {
+    out += '!';
+    number(out, count);
+    out += c;
+  } else {
+    out.append(static_cast<size_t>(count), c);
+  }
+}
+
+void select_colour(SixelRenderer& r, int index, uint32_t rgb, std::string& out) {
+  out += '#';
+  number(out, index);
+  if (r.defined[index]) return;
+  r.defined[index] = true;
+  out += ";2;";
+  number(out, sixel_percent(static_cast<int>(rgb >> 16 & 0xFF)));
+  out += ';';
+  number(out, sixel_percent(static_cast<int>(rgb >> 8 & 0xFF)));
+  out += ';';
+  number(out, sixel_percent(static_cast<int>(rgb & 0xFF)));
+}
+
+// One band of up to six layout rows from y, columns [x0, x1).
+void band(SixelRenderer& r, const PixelFrame& f, int y, int rows, int x0, int x1, std::string& out) {
+  const int width = x1 - x0;
+  const PixelScaler& s = r.scaler;
+  r.slot_colour.clear();
+  r.slot_first.clear();
+  r.slot_last.clear();
+  std::memset(r.slot_of, 0xFF, sizeof r.slot_of);
+  for (int k = 0; k < rows; k++) {
+    const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y + k)]) * f.w;
+    const uint8_t bit = static_cast<uint8_t>(1 << k);
+    for (int x = x0; x < x1; x++) {
+      const uint8_t index = src[s.src_col[static_cast<size_t>(x)]];
+      int slot = r.slot_of[index];
+      if (slot < 0) {
+        slot = r.slot_of[index] = static_cast<int16_t>(r.slot_colour.size());
+        r.slot_colour.push_back(index);
+        r.slot_first.push_back(x);
+        r.slot_last.push_back(x);
+        if (r.bits.size() < r.slot_colour.size() * static_cast<size_t>(width))
+          r.bits.resize(r.slot_colour.size() * static_cast<size_t>(width));
+        std::memset(r.bits.data() + static_cast<size_t>(slot) * width, 0, static_cast<size_t>(width));
+      }
+      r.bits[static_cast<size_t>(slot) * width + (x - x0)] |= bit;
+      r.slot_first[static_cast<size_t>(slot)] = std::min(r.slot_first[static_cast<size_t>(slot)], x);
+      r.slot_last[static_cast<size_t>(slot)] = std::max(r.slot_last[static_cast<size_t>(slot)], x);
+    }
+  }
+  for (size_t slot = 0; slot < r.slot_colour.size(); slot++) {
+    if (slot > 0) out += '$';
+    select_colour(r, r.slot_colour[slot], f.rgb[r.slot_colour[slot]], out);
+    const uint8_t* b = r.bits.data() + slot * static_cast<size_t>(width);
+    // From the strip's left edge: a colour's line starts where the strip does.
+    const int first = r.slot_first[slot] - x0, last = r.slot_last[slot] - x0;
+    if (first > 0) run(out, '?', first);
+    for (int x = first; x <= last;) {
+      int end = x + 1;
+      while (end <= last && b[end] == b[x]) end++;
+      run(out, static_cast<char>('?' + b[x]), end - x);
+      x = end;
+    }
+  }
+}
+
+// The strip of layout rows [y0, y1), columns [x0, x1), at its cell.
+void strip(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1, std::string& out) {
+  const PixelLayout& l = r.scaler.layout;
+  pixel_move_to(l, l.x + x0, l.y + y0, out);
+  out += "\x1bP0;1;0q\"1;1;";
+  number(out, x1 - x0);
+  out += ';';
+  number(out, y1 - y0);
+  std::memset(r.defined, 0, sizeof r.defined);
+  for (int y = y0; y < y1; y += 6) {
+    if (y > y0) out += '-';
+    band(r, f, y, std::min(6, y1 - y), x0, x1, out);
+  }
+  out += "\x1b\\";
+}
+
+}  // namespace
+
+void sixel_forget(SixelRenderer& r) { r.shown.known = false; }
+
+int sixel_picture(SixelRenderer& r, const PixelFrame& f, const PixelLayout& layout, std::string& out) {
+  if (!same_layout(layout, r.scaler.layout) || r.scaler.src_w != f.w || r.scaler.src_h != f.h) {
+    scaler_init(r.scaler, layout, f.w, f.h);
+    r.shown.known = false;
+    out += "\x1b[0m\x1b[2J";
+  }
+  if (layout.w <= 0 || layout.h <= 0 || f.w <= 0 || f.h <= 0) return 0;
+  if (!pixels_changed(r.shown, f, r.lo, r.hi)) return 0;
+  const PixelScaler& s = r.scaler;
+  int strips = 0;
+  // One strip a text row, from the picture's top (on a cell's edge).
+  for (int y0 = 0; y0 < layout.h; y0 += layout.cell_h) {
+    const int y1 = std::min(layout.h, y0 + layout.cell_h);
+    int c0 = f.w, c1 = 0;
+    for (int y = y0; y < y1; y++) {
+      const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
+      if (r.lo[row] < r.hi[row]) c0 = std::min(c0, r.lo[row]), c1 = std::max(c1, r.hi[row]);
+    }
+    if (c0 >= c1) continue;
+    int x0, x1;
+    scaler_columns(s, c0, c1, &x0, &x1);
+    // Out to the edges of the cells they lie in (the picture's left edge is one).
+    x0 -= x0 % layout.cell_w;
+    x1 = std::min(layout.w, (x1 + layout.cell_w - 1) / layout.cell_w * layout.cell_w);
+    strip(r, f, y0, y1, x0, x1, out);
+    strips++;
+  }
+  return strips;
+}

@@ -1,0 +1,351 @@
+// The picture in the terminal's own pixels: the layout, and recorded passes
+// of the real demo through the kitty and sixel renderers, the kitty
+// commands decoded here (base64, zlib) and the sixel strips by ImageMagick,
+// each picture compared pixel for pixel with the record scaled the same way.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/term/kitty.h"
+#include "platform/term/pixels.h"
+#include "platform/term/sixel.h"
+#include "tests/support.h"
+
+namespace {
+
+constexpr PixelShape kVga{320, 200, 6, 5};
+
+struct LayoutCase {
+  const char* name;
+  int cols, rows, width_px, height_px, spare_rows;
+  bool to_cells;
+  int x, y, w, h;
+};
+
+const LayoutCase kLayouts[] = {
+    {"two whole steps, wider than 4:3", 80, 24, 800, 480, 0, false, 80, 0, 640, 480},
+    {"three steps, centred both ways", 100, 40, 1000, 800, 0, false, 20, 40, 960, 720},
+    {"one step exactly", 32, 12, 320, 240, 0, false, 0, 0, 320, 240},
+    {"one step, short of two", 128, 50, 1280, 450, 0, false, 480, 105, 320, 240},
+    {"smaller than one step: scaled to fit", 20, 10, 200, 100, 0, false, 33, 0, 133, 100},
+    {"the same drawn from cells' corners", 20, 10, 200, 100, 0, true, 30, 0, 133, 100},
+    {"a row kept spare", 80, 25, 800, 500, 1, false, 80, 0, 640, 480},
+    {"cells' corners with odd cells", 97, 31, 873, 620, 1, true, 108, 60, 640, 480},
+    {"too small for a pixel", 1, 1, 0, 0, 0, false, 0, 0, 0, 0},
+};
+
+TEST(TermPixels, ThePictureIsTheLargestWholeStepOf4By3Centred) {
+  for (const LayoutCase& c : kLayouts) {
+    const PixelLayout l = pixel_layout(kVga, c.cols, c.rows, c.width_px, c.height_px, c.spare_rows, c.to_cells);
+    EXPECT_EQ(c.x, l.x) << c.name;
+    EXPECT_EQ(c.y, l.y) << c.name;
+    EXPECT_EQ(c.w, l.w) << c.name;
+    EXPECT_EQ(c.h, l.h) << c.name;
+  }
+}
+
+TEST(TermPixels, RowsAreOneAndTwoFifthsAsTallAsColumnsAreWide) {
+  PixelScaler s;
+  scaler_init(s, pixel_layout(kVga, 80, 24, 800, 480, 0, false), 320, 200);
+  // At two steps each column is 2 pixels, each row 2.4: 12 pixels for 5 rows.
+  std::vector<int> height(200);
+  for (int r : s.src_row) height.at(static_cast<size_t>(r))++;
+  for (int row = 0; row < 200; row += 5) {
+    int sum = 0;
+    for (int k = 0; k < 5; k++) {
+      EXPECT_TRUE(height[static_cast<size_t>(row + k)] == 2 || height[static_cast<size_t>(row + k)] == 3) << row + k;
+      sum += height[static_cast<size_t>(row + k)];
+    }
+    EXPECT_EQ(12, sum) << row;
+  }
+  for (int x = 0; x < 640; x++) EXPECT_EQ(x / 2, s.src_col[static_cast<size_t>(x)]);
+}
+
+// Recorded passes as pictures with their colours.
+struct Pass {
+  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB
+  PixelFrame frame() const { return PixelFrame{320, 200, pixels.data(), rgb.data()}; }
+};
+
+const std::vector<Pass>& passes() {
+  static std::vector<Pass> out = [] {
+    std::string dir = make_temp_dir("term-pixels");
+    ProcessResult r = run_process(
+        {bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes", "80", "-o", dir + "/run.raw"}, dir);
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<Pass> got;
+    for (const std::string& rec : split_records(read_file(dir + "/run.raw"))) {
+      Pass p{std::vector<uint8_t>(rec.begin(), rec.begin() + 64000), std::vector<uint32_t>(256)};
+      for (int i = 0; i < 256; i++) {
+        const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(rec[64000 + i * 4 + k])); };
+        p.rgb[static_cast<size_t>(i)] = c(2) << 16 | c(1) << 8 | c(0);
+      }
+      got.push_back(std::move(p));
+    }
+    std::filesystem::remove_all(dir);
+    return got;
+  }();
+  return out;
+}
+
+// What the layout's pixel (x, y) shows of a pass: the source pixel nearest
+// its centre, worked out here from the layout alone.
+uint32_t scaled(const Pass& p, const PixelLayout& l, int x, int y) {
+  const int sx = static_cast<int>((2LL * x + 1) * 320 / (2LL * l.w));
+  const int sy = static_cast<int>((2LL * y + 1) * 200 / (2LL * l.h));
+  return p.rgb[p.pixels[static_cast<size_t>(sy) * 320 + static_cast<size_t>(sx)]];
+}
+
+// An image as the terminal would hold it: w x h 0xRRGGBB pixels.
+struct Canvas {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+};
+
+// The kitty commands of a stream, applied to image 1 as kitty applies them.
+struct KittyModel {
+  Canvas image;
+  bool placed = false;
+  int cell_col = -1, cell_row = -1, offset_x = -1, offset_y = -1;
+  int commands = 0;
+  std::string error;
+};
+
+std::map<std::string, std::string> keys_of(const std::string& text) {
+  std::map<std::string, std::string> keys;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string kv = text.substr(at, comma - at);
+    const size_t eq = kv.find('=');
+    if (eq != std::string::npos) keys[kv.substr(0, eq)] = kv.substr(eq + 1);
+    at = comma + 1;
+  }
+  return keys;
+}
+
+std::vector<uint8_t> unbase64(const std::string& s) {
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+' ? 62 : c == '/' ? 63 : -1;
+    if (v < 0) continue;
+    acc = acc << 6 | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+void kitty_apply(KittyModel& m, const std::string& stream) {
+  std::map<std::string, std::string> first;
+  std::string payload;
+  int row = 0, col = 0;
+  for (size_t at = 0; at < stream.size();) {
+    if (stream.compare(at, 2, "\x1b[") == 0) {
+      const size_t end = stream.find_first_of("Hhl", at + 2);
+      if (end != std::string::npos && stream[end] == 'H') std::sscanf(stream.c_str() + at + 2, "%d;%d", &row, &col);
+      at = end + 1;
+      continue;
+    }
+    if (stream.compare(at, 3, "\x1b_G") != 0) {
+      at++;
+      continue;
+    }
+    const size_t end = stream.find("\x1b\\", at);
+    const std::string body = stream.substr(at + 3, end - at - 3);
+    at = end + 2;
+    m.commands++;
+    const size_t semi = body.find(';');
+    auto keys = keys_of(body.substr(0, semi));
+    if (payload.empty() && first.empty()) first = keys;
+    if (semi != std::string::npos) payload += body.substr(semi + 1);
+    if (keys["m"] == "1") continue;
+    auto k = first;
+    first.clear();
+    const std::string data = payload;
+    payload.clear();
+    if (k["q"] != "2") m.error += "a command without q=2; ";
+    if (k["a"] == "d" || k["a"] == "a") continue;
+    const int w = std::stoi(k["s"]), h = std::stoi(k["v"]);
+    if (k["f"] != "24" || k["o"] != "z") m.error += "not zlib-compressed RGB; ";
+    std::vector<uint8_t> packed = unbase64(data);
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3);
+    uLongf size = raw.size();
+    if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) {
+      m.error += "bad zlib data; ";
+      continue;
+    }
+    int x0 = 0, y0 = 0;
+    if (k["a"] == "T") {
+      m.image = Canvas{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+      m.placed = true;
+      m.cell_row = row - 1, m.cell_col = col - 1;
+      m.offset_x = std::stoi(k["X"]), m.offset_y = std::stoi(k["Y"]);
+    } else if (k["a"] == "f" && k["r"] == "1" && m.placed) {
+      x0 = std::stoi(k["x"]), y0 = std::stoi(k["y"]);
+      if (x0 + w > m.image.w || y0 + h > m.image.h) m.error += "a rectangle outside the image; ";
+    } else {
+      m.error += "unexpected command " + body.substr(0, semi) + "; ";
+      continue;
+    }
+    for (int y = 0; y < h && y0 + y < m.image.h; y++)
+      for (int x = 0; x < w && x0 + x < m.image.w; x++) {
+        const uint8_t* p = raw.data() + (static_cast<size_t>(y) * w + x) * 3;
+        m.image.px[static_cast<size_t>(y0 + y) * m.image.w + x0 + x] =
+            static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+      }
+  }
+}
+
+// Pixels of the canvas (from its origin at the layout's picture) that
+// differ from the pass scaled; colour maps what a component arrives as.
+int differing(const Canvas& c, int ox, int oy, const Pass& p, const PixelLayout& l, uint32_t (*colour)(uint32_t)) {
+  int bad = 0;
+  for (int y = 0; y < l.h; y++)
+    for (int x = 0; x < l.w; x++) {
+      const int cx = x + ox, cy = y + oy;
+      const uint32_t got = cx < c.w && cy < c.h ? c.px[static_cast<size_t>(cy) * c.w + cx] : 0xFF000000u;
+      bad += got != colour(scaled(p, l, x, y));
+    }
+  return bad;
+}
+
+uint32_t as_is(uint32_t c) { return c; }
+
+TEST(TermPixels, KittyCommandsRebuildEachRecordedPassExactly) {
+  const std::vector<Pass>& run = passes();
+  ASSERT_GE(run.size(), 80u);
+  // 800 x 600 pixels in 80 x 30 cells: 640 x 480 at (80, 60), cell 1, 8 and
+  // the second row, 0 pixels in; 1000 x 600 in 100 x 24 cells (25 pixels
+  // tall): 640 x 480 at (180, 60), 8 and 10 pixels into its cell.
+  struct Area { int cols, rows, w, h; };
+  for (Area a : {Area{80, 30, 800, 600}, Area{100, 24, 1000, 600}}) {
+    const PixelLayout l = pixel_layout(kVga, a.cols, a.rows, a.w, a.h, 0, false);
+    SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h));
+    KittyRenderer r;
+    KittyModel m;
+    size_t whole = 0, total = 0;
+    for (size_t pass = 0; pass < run.size(); pass++) {
+      std::string out;
+      kitty_picture(r, run[pass].frame(), l, out);
+      if (pass == 0) whole = out.size();
+      total += out.size();
+      kitty_apply(m, out);
+      ASSERT_EQ("", m.error) << "pass " << pass;
+      ASSERT_TRUE(m.placed);
+      ASSERT_EQ(0, differing(m.image, 0, 0, run[pass], l, as_is)) << "pass " << pass;
+    }
+    EXPECT_EQ(l.x / l.cell_w, m.cell_col);
+    EXPECT_EQ(l.y / l.cell_h, m.cell_row);
+    EXPECT_EQ(l.x % l.cell_w, m.offset_x);
+    EXPECT_EQ(l.y % l.cell_h, m.offset_y);
+    // Only what changed goes again: the passes after the first cost less.
+    EXPECT_LT(total - whole, whole * (run.size() - 1));
+    // A picture that changed nothing sends nothing.
+    std::string again;
+    EXPECT_EQ(0, kitty_picture(r, run.back().frame(), l, again));
+    EXPECT_EQ("", again);
+  }
+}
+
+TEST(TermPixels, KittyPlacesTheImageAnewOnANewLayout) {
+  const std::vector<Pass>& run = passes();
+  KittyRenderer r;
+  KittyModel m;
+  std::string out;
+  kitty_picture(r, run[0].frame(), pixel_layout(kVga, 80, 30, 800, 600, 0, false), out);
+  out.clear();
+  const PixelLayout small = pixel_layout(kVga, 40, 15, 400, 300, 0, false);
+  kitty_picture(r, run[1].frame(), small, out);
+  EXPECT_EQ(0u, out.find(kKittyDeleteAll));
+  kitty_apply(m, out);
+  EXPECT_EQ("", m.error);
+  EXPECT_EQ(320, m.image.w);
+  EXPECT_EQ(0, differing(m.image, 0, 0, run[1], small, as_is));
+}
+
+// Sixel carries whole percentages; ImageMagick rounds them back to 8 bits.
+uint32_t through_percent(uint32_t c) {
+  const auto back = [](uint32_t v) { return static_cast<uint32_t>((sixel_percent(static_cast<int>(v)) * 255 + 50) / 100); };
+  return back(c >> 16 & 0xFF) << 16 | back(c >> 8 & 0xFF) << 8 | back(c & 0xFF);
+}
+
+TEST(TermPixels, SixelStripsReadByImageMagickRebuildTheRecordedPasses) {
+  const std::string convert = find_program("convert");
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
+  const std::vector<Pass>& run = passes();
+  // 97 x 31 cells of 9 x 20 pixels: 640 x 480 from the cell at column 13,
+  // in strips of 20 rows (four bands, the last cut short).
+  const PixelLayout l = pixel_layout(kVga, 97, 31, 873, 620, 1, true);
+  ASSERT_EQ(640, l.w);
+  const std::string dir = test_temp_dir("sixel");
+  SixelRenderer r;
+  Canvas screen{l.cols * l.cell_w, l.rows * l.cell_h, std::vector<uint32_t>(static_cast<size_t>(873) * 620, 0xFF000000u)};
+  int strips_after_first = 0;
+  for (size_t pass : {0, 1, 2, 40, 41}) {
+    std::string out;
+    const int strips = sixel_picture(r, run[pass].frame(), l, out);
+    if (pass != 0) strips_after_first += strips;
+    // Each strip to a file of its own, read by one ImageMagick run.
+    std::vector<std::string> args = {convert};
+    std::vector<std::pair<int, int>> at;
+    int row = 0, col = 0;
+    for (size_t p = 0; (p = out.find("\x1b[", p)) != std::string::npos;) {
+      const size_t end = out.find_first_of("HJ", p);
+      if (out[end] == 'H') std::sscanf(out.c_str() + p + 2, "%d;%d", &row, &col);
+      p = end;
+      if (out[end] != 'H') continue;
+      const size_t from = out.find("\x1bP", end), to = out.find("\x1b\\", from);
+      ASSERT_EQ(end + 1, from);
+      const std::string name = dir + "/s" + std::to_string(at.size()) + ".six";
+      write_file(name, out.substr(from, to + 2 - from));
+      args.push_back("sixel:" + name);
+      at.push_back({col - 1, row - 1});
+    }
+    ASSERT_EQ(static_cast<size_t>(strips), at.size());
+    if (at.empty()) continue;
+    // Through PNG: this ImageMagick writes a sixel's pixels straight to raw
+    // RGB as black.
+    args.insert(args.end(), {"+adjoin", "png:" + dir + "/s-%d.png"});
+    ProcessResult c = run_process(args, dir);
+    ASSERT_EQ(0, c.status) << c.err;
+    std::vector<std::string> raw = {convert};
+    for (size_t i = 0; i < at.size(); i++) raw.push_back("png:" + dir + "/s-" + std::to_string(i) + ".png");
+    raw.insert(raw.end(), {"-depth", "8", "+adjoin", "rgba:" + dir + "/s-%d.rgba"});
+    c = run_process(raw, dir);
+    ASSERT_EQ(0, c.status) << c.err;
+    for (size_t i = 0; i < at.size(); i++) {
+      const auto [cell_col, cell_row] = at[i];
+      ProcessResult size = run_process({find_program("identify"), "-format", "%w %h", raw[i + 1]}, dir);
+      int w = 0, h = 0;
+      std::sscanf(size.out.c_str(), "%d %d", &w, &h);
+      const std::string rgba = read_file(dir + "/s-" + std::to_string(i) + ".rgba");
+      ASSERT_EQ(static_cast<size_t>(w) * h * 4, rgba.size()) << "strip " << i;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.data()) + (static_cast<size_t>(y) * w + x) * 4;
+          const int sx = cell_col * l.cell_w + x, sy = cell_row * l.cell_h + y;
+          // Pixels left unset are see-through: what was there stays.
+          if (p[3] == 0 || sx >= screen.w || sy >= screen.h) continue;
+          screen.px[static_cast<size_t>(sy) * screen.w + sx] = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+        }
+    }
+    EXPECT_EQ(0, differing(screen, l.x, l.y, run[pass], l, through_percent)) << "pass " << pass;
+  }
+  // Of the 24 strips a picture, only those that changed went again.
+  EXPECT_LT(strips_after_first, 4 * 24);
+}
+
+}  // namespace
