@@ -14,7 +14,7 @@ set(installed_dir ${CMAKE_BINARY_DIR}/installed)
 
 add_executable(mode13-record-installed tools/record/mode13_record.cpp tools/record/record_options.cpp run/args.cpp)
 target_link_libraries(mode13-record-installed PRIVATE mode13_core mode13_headless mode13_media mode13_toolsupport)
-add_executable(mode13-term-installed run/main.cpp run/args.cpp)
+add_executable(mode13-term-installed tools/mode13_term.cpp run/args.cpp)
 target_link_libraries(mode13-term-installed PRIVATE mode13_core mode13_term)
 set(installed_programs mode13-record-installed mode13-term-installed)
 if(MODE13_WINDOW)

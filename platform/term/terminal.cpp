@@ -36,7 +36,7 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // The same undone: a string (sixel, kitty) and a synchronized update left
 // open by a picture cut short closed first, images cleared with the screen.
 constexpr char kLeave[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr char kLeaveKitty[] = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kLeaveKitty[] = "\x1b\\\x1b[?2026l\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The picture's shape: 320 x 200 on a 4:3 screen, each pixel 1.2 times as
 // tall as wide.
 constexpr PixelShape kVgaShape{320, 200, 6, 5};

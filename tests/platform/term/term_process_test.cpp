@@ -106,7 +106,8 @@ TEST_F(TermTest, CtrlCAndSighupGiveTheTerminalBackToo) {
     int signal;   // sent to the demo, or 0
     const char* key;  // typed, when no signal is sent
   };
-  for (Way way : {Way{"Ctrl+C", 0, "C-c"}, Way{"SIGHUP", SIGHUP, ""}, Way{"SIGQUIT", SIGQUIT, ""}}) {
+  for (Way way : {Way{"Ctrl+C", 0, "C-c"}, Way{"SIGHUP", SIGHUP, ""}, Way{"SIGQUIT", SIGQUIT, ""},
+                  Way{"SIGUSR1", SIGUSR1, ""}, Way{"SIGALRM", SIGALRM, ""}, Way{"SIGPIPE", SIGPIPE, ""}}) {
     SCOPED_TRACE(way.name);
     // A server of its own for each way: a new session on the socket of a
     // server just killed can find it still going away.
@@ -126,6 +127,9 @@ TEST_F(TermTest, CtrlCAndSighupGiveTheTerminalBackToo) {
     EXPECT_EQ(128 + (way.signal != 0 ? way.signal : SIGINT), wait_status());
     EXPECT_EQ(read_file(dir + "/stty.before"), read_file(dir + "/stty.after"));
     expect_given_back(capture(kCols, kRows));
+    // tmux's own view of the pane: the shell's screen, the cursor shown, wrap on.
+    ProcessResult flags = tmux({"display-message", "-p", "-t", "t", "#{alternate_on} #{cursor_flag} #{wrap_flag}"});
+    EXPECT_EQ("0 1 1\n", flags.out);
   }
 }
 

@@ -1,0 +1,183 @@
+// mode13-term's conversation with its terminal, on a pseudo-terminal of the
+// test's own: the questions it asks, the drawing its terminal's answers
+// choose (answered, not answered, answered late), Alt and the answers kept
+// out of the keys, and the terminal given back on every way the run ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support.h"
+#include "tests/term_pty.h"
+
+namespace {
+
+using namespace term_pty;
+
+constexpr char kKittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr char kAttributesQuery[] = "\x1b[c";
+constexpr char kHalfBlock[] = "\xe2\x96\x80";
+constexpr char kKittyImage[] = "\x1b_Ga=T,";
+constexpr char kSixelImage[] = "\x1bP0;1;0q";
+// What each kind of terminal answers to the three questions.
+constexpr char kKittyAnswers[] = "\x1b_Gi=31;OK\x1b\\\x1b[4;480;800t\x1b[?62;22c";
+constexpr char kSixelAnswers[] = "\x1b[4;480;800t\x1b[?63;1;2;4;6;9;15;22c";
+constexpr char kPlainAnswers[] = "\x1b[?62;22c";
+
+bool has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+PtyRun start(const std::vector<std::string>& env, const std::vector<std::string>& args = {}, int width_px = 0,
+             int height_px = 0) {
+  std::vector<std::string> argv = {bin_path("mode13-term"), "--data", MODE13_DATA_DIR};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> e = {"MODE13_GRAPHICS=", "COLORTERM=truecolor"};
+  e.insert(e.end(), env.begin(), env.end());
+  return pty_start(argv, ".", e, 80, 24, width_px, height_px);
+}
+
+// What the terminal was left with after the last picture: everything from
+// the last picture's end (or the start) on.
+std::string after_last_picture(const std::string& out) {
+  const size_t end = out.rfind("\x1b[?2026l");
+  return end == std::string::npos ? out : out.substr(end);
+}
+
+void expect_given_back(PtyRun& r, bool kitty) {
+  const std::string tail = after_last_picture(r.out);
+  EXPECT_TRUE(has(tail, "\x1b[?1049l")) << "the alternate screen left";
+  EXPECT_TRUE(has(tail, "\x1b[?25h")) << "the cursor shown";
+  EXPECT_TRUE(has(tail, "\x1b[?7h")) << "wrap on";
+  EXPECT_TRUE(has(tail, "\x1b[2J")) << "the screen and its images cleared";
+  if (kitty) {
+    EXPECT_TRUE(has(tail, "\x1b_Ga=d,d=A")) << "the kitty images deleted";
+  }
+  EXPECT_TRUE(same_modes(r.modes, pty_modes(r))) << "the terminal's modes as they were";
+}
+
+struct Choice {
+  const char* name;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+  bool asks;             // the kitty query and the device attributes are sent
+  const char* answers;   // written once the questions are in; null: none
+  const char* drawn;     // what the picture is drawn with
+};
+
+const Choice kChoices[] = {
+    {"a kitty terminal", {}, {}, true, kKittyAnswers, kKittyImage},
+    {"a sixel terminal", {}, {}, true, kSixelAnswers, kSixelImage},
+    {"a terminal of neither", {}, {}, true, kPlainAnswers, kHalfBlock},
+    {"a terminal that does not answer", {}, {}, true, nullptr, kHalfBlock},
+    {"kitty chosen by the option, not asked", {}, {"--graphics", "kitty"}, false, nullptr, kKittyImage},
+    {"sixel chosen by the setting", {"MODE13_GRAPHICS=sixel"}, {}, false, nullptr, kSixelImage},
+    {"blocks chosen on a kitty terminal", {"MODE13_GRAPHICS=blocks"}, {}, false, kKittyAnswers, kHalfBlock},
+    {"inside tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, {}, false, kKittyAnswers, kHalfBlock},
+    {"inside tmux, sixel by hand", {"TMUX=/tmp/tmux-0/default,1,0"}, {"--graphics=sixel"}, false, nullptr, kSixelImage},
+};
+
+TEST(TermQuery, TheTerminalsAnswersChooseTheDrawing) {
+  for (const Choice& c : kChoices) {
+    SCOPED_TRACE(c.name);
+    PtyRun r = start(c.env, c.args);
+    if (c.asks) {
+      ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kKittyQuery) && has(o, kAttributesQuery); }))
+          << r.out.substr(0, 200);
+    }
+    if (c.answers != nullptr) pty_write(r, c.answers);
+    EXPECT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o, c.drawn); }));
+    const std::string picture = r.out.substr(r.out.find(c.drawn) == std::string::npos ? 0 : r.out.find(c.drawn));
+    for (const char* other : {kHalfBlock, kKittyImage, kSixelImage})
+      if (std::string(other) != c.drawn) {
+        EXPECT_FALSE(has(picture, other)) << "drawn with another kind as well";
+      }
+    if (!c.asks) {
+      EXPECT_FALSE(has(r.out, kKittyQuery)) << "asked although the choice was made";
+    }
+    pty_write(r, "\x1b");
+    EXPECT_EQ(0, pty_wait(r));
+    expect_given_back(r, std::string(c.drawn) == kKittyImage);
+    pty_close(r);
+  }
+}
+
+TEST(TermQuery, ThePictureFillsThePixelsTheTerminalReports) {
+  struct Size {
+    const char* name;
+    int width_px, height_px;  // from the driver
+    const char* answers;
+    const char* placed;       // the kitty image's size
+  };
+  const Size sizes[] = {
+      {"the answer to CSI 14 t: 800 x 480", 0, 0, kKittyAnswers, "s=640,v=480,X=0,Y=0"},
+      {"the driver's 1000 x 750 (cells 12 x 31) over the answer", 1000, 750, kKittyAnswers, "s=960,v=720,X=0,Y=12"},
+      {"no size at all: 10 x 20 cells", 0, 0, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "s=640,v=480,X=0,Y=0"},
+  };
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(s.name);
+    PtyRun r = start({}, {}, s.width_px, s.height_px);
+    ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kAttributesQuery); }));
+    pty_write(r, s.answers);
+    ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kKittyImage); }));
+    pty_read(r, 5, [](const std::string& o) { return has(o.substr(o.find(kKittyImage)), ";"); });
+    const std::string keys = r.out.substr(r.out.find(kKittyImage));
+    EXPECT_TRUE(has(keys.substr(0, keys.find(';')), s.placed)) << keys.substr(0, keys.find(';'));
+    pty_write(r, "\x1b");
+    EXPECT_EQ(0, pty_wait(r));
+    pty_close(r);
+  }
+}
+
+TEST(TermQuery, ALateAnswerAndAltKeysDoNotEndTheRun) {
+  PtyRun r = start({});
+  ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kAttributesQuery); }));
+  // Half blocks once the wait is out; the answers come after that.
+  ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kHalfBlock); }));
+  pty_write(r, kKittyAnswers);
+  pty_drain(r, 0.5);
+  // Alt+x and Alt+Enter, as xterm sends them: ESC and the key at once.
+  pty_write(r, "\x1bx");
+  pty_drain(r, 0.3);
+  pty_write(r, "\x1b\r");
+  pty_drain(r, 1.0);
+  EXPECT_TRUE(pty_running(r)) << "ended by a late answer or an Alt key, status " << r.status;
+  EXPECT_FALSE(has(r.out.substr(r.out.find(kHalfBlock)), kKittyImage)) << "changed its drawing after the wait";
+  pty_write(r, "\x1b");
+  EXPECT_EQ(0, pty_wait(r));
+  expect_given_back(r, false);
+  pty_close(r);
+}
+
+TEST(TermQuery, EveryWayOfEndingGivesTheTerminalBack) {
+  struct Way {
+    const char* name;
+    int signal;  // 0: the Escape key
+  };
+  const Way ways[] = {{"Escape", 0},       {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},
+                      {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE},
+                      {"SIGXCPU", SIGXCPU}, {"SIGRTMIN+2", SIGRTMIN + 2}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
+  for (const char* mode : {"kitty", "sixel", "blocks"})
+    for (const Way& w : ways) {
+      SCOPED_TRACE(std::string(mode) + ", " + w.name);
+      PtyRun r = start({std::string("MODE13_GRAPHICS=") + mode}, {}, 800, 480);
+      ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, "\x1b[?2026l"); }));
+      if (w.signal == 0)
+        pty_write(r, "\x1b");
+      else
+        kill(r.pid, w.signal);
+      EXPECT_EQ(w.signal == 0 ? 0 : 128 + w.signal, pty_wait(r));
+      expect_given_back(r, std::string(mode) == "kitty");
+      pty_close(r);
+    }
+}
+
+TEST(TermQuery, ADumbTerminalIsRefusedInOneLine) {
+  PtyRun r = start({"TERM=dumb"});
+  EXPECT_EQ(1, pty_wait(r));
+  EXPECT_EQ(std::string::npos, r.out.find('\x1b')) << "escape sequences sent to a dumb terminal";
+  EXPECT_EQ(1, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
+  EXPECT_TRUE(has(r.out, "TERM=dumb")) << r.out;
+  pty_close(r);
+}
+
+}  // namespace
