@@ -39,6 +39,13 @@ inline PtyRun pty_start(const std::vector<std::string>& argv, const std::string&
   r.pid = forkpty(&r.master, nullptr, nullptr, &ws);
   if (r.pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    // As a shell starts a program: every signal to its default (the test
+    // runner may ignore SIGPIPE, which a program would inherit), none blocked.
+    for (int sig = 1; sig < NSIG; sig++)
+      if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     unsetenv("TMUX");
     setenv("TERM", "xterm-256color", 1);
     for (const std::string& e : env) {
