@@ -14,8 +14,11 @@
 #include "platform/term/pixels.h"
 #include "platform/term/sixel.h"
 #include "tests/support.h"
+#include "tests/term_kitty_model.h"
 
 namespace {
+
+using namespace term_kitty;
 
 constexpr PixelShape kVga{320, 200, 6, 5};
 
@@ -99,114 +102,6 @@ uint32_t scaled(const Pass& p, const PixelLayout& l, int x, int y) {
   const int sx = static_cast<int>((2LL * x + 1) * 320 / (2LL * l.w));
   const int sy = static_cast<int>((2LL * y + 1) * 200 / (2LL * l.h));
   return p.rgb[p.pixels[static_cast<size_t>(sy) * 320 + static_cast<size_t>(sx)]];
-}
-
-// An image as the terminal would hold it: w x h 0xRRGGBB pixels.
-struct Canvas {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-};
-
-// The kitty commands of a stream, applied to image 1 as kitty applies them.
-struct KittyModel {
-  Canvas image;
-  bool placed = false;
-  int cell_col = -1, cell_row = -1, offset_x = -1, offset_y = -1;
-  int commands = 0;
-  std::string error;
-};
-
-std::map<std::string, std::string> keys_of(const std::string& text) {
-  std::map<std::string, std::string> keys;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t comma = text.find(',', at);
-    if (comma == std::string::npos) comma = text.size();
-    const std::string kv = text.substr(at, comma - at);
-    const size_t eq = kv.find('=');
-    if (eq != std::string::npos) keys[kv.substr(0, eq)] = kv.substr(eq + 1);
-    at = comma + 1;
-  }
-  return keys;
-}
-
-std::vector<uint8_t> unbase64(const std::string& s) {
-  std::vector<uint8_t> out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : s) {
-    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-            : c == '+' ? 62 : c == '/' ? 63 : -1;
-    if (v < 0) continue;
-    acc = acc << 6 | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-    }
-  }
-  return out;
-}
-
-void kitty_apply(KittyModel& m, const std::string& stream) {
-  std::map<std::string, std::string> first;
-  std::string payload;
-  int row = 0, col = 0;
-  for (size_t at = 0; at < stream.size();) {
-    if (stream.compare(at, 2, "\x1b[") == 0) {
-      const size_t end = stream.find_first_of("Hhl", at + 2);
-      if (end != std::string::npos && stream[end] == 'H') std::sscanf(stream.c_str() + at + 2, "%d;%d", &row, &col);
-      at = end + 1;
-      continue;
-    }
-    if (stream.compare(at, 3, "\x1b_G") != 0) {
-      at++;
-      continue;
-    }
-    const size_t end = stream.find("\x1b\\", at);
-    const std::string body = stream.substr(at + 3, end - at - 3);
-    at = end + 2;
-    m.commands++;
-    const size_t semi = body.find(';');
-    auto keys = keys_of(body.substr(0, semi));
-    if (payload.empty() && first.empty()) first = keys;
-    if (semi != std::string::npos) payload += body.substr(semi + 1);
-    if (keys["m"] == "1") continue;
-    auto k = first;
-    first.clear();
-    const std::string data = payload;
-    payload.clear();
-    if (k["q"] != "2") m.error += "a command without q=2; ";
-    if (k["a"] == "d" || k["a"] == "a") continue;
-    const int w = std::stoi(k["s"]), h = std::stoi(k["v"]);
-    if (k["f"] != "24" || k["o"] != "z") m.error += "not zlib-compressed RGB; ";
-    std::vector<uint8_t> packed = unbase64(data);
-    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3);
-    uLongf size = raw.size();
-    if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) {
-      m.error += "bad zlib data; ";
-      continue;
-    }
-    int x0 = 0, y0 = 0;
-    if (k["a"] == "T") {
-      m.image = Canvas{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
-      m.placed = true;
-      m.cell_row = row - 1, m.cell_col = col - 1;
-      m.offset_x = std::stoi(k["X"]), m.offset_y = std::stoi(k["Y"]);
-    } else if (k["a"] == "f" && k["r"] == "1" && m.placed) {
-      x0 = std::stoi(k["x"]), y0 = std::stoi(k["y"]);
-      if (x0 + w > m.image.w || y0 + h > m.image.h) m.error += "a rectangle outside the image; ";
-    } else {
-      m.error += "unexpected command " + body.substr(0, semi) + "; ";
-      continue;
-    }
-    for (int y = 0; y < h && y0 + y < m.image.h; y++)
-      for (int x = 0; x < w && x0 + x < m.image.w; x++) {
-        const uint8_t* p = raw.data() + (static_cast<size_t>(y) * w + x) * 3;
-        m.image.px[static_cast<size_t>(y0 + y) * m.image.w + x0 + x] =
-            static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-      }
-  }
 }
 
 // Pixels of the canvas (from its origin at the layout's picture) that

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "anim/fli.h"
+#include "platform/term/graphics.h"
 #include "tools/common/cli.h"
 #include "tools/fli/fli_tool.h"
 #include "tools/common/output_file.h"
@@ -22,7 +23,7 @@ const char kUsage[] =
     "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
-    "       fli play FILE...\n";
+    "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
 
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
 // pictures play at one pace in either form.
@@ -48,7 +49,10 @@ const char kHelp[] =
     "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
     "            PNGs' size with their 8-bit palettes, --ms milliseconds a frame\n"
     "  play      shows the files in a window at their own pace: Space pauses, Right steps,\n"
-    "            Home restarts, N and P move between files, F full screen, Escape or Q ends\n"
+    "            Home restarts, N and P move between files, F full screen, Escape or Q ends.\n"
+    "            With --term, or with no display and standard output a terminal, in the\n"
+    "            terminal instead (kitty graphics, sixel or half blocks as it draws them;\n"
+    "            --graphics or MODE13_GRAPHICS choose by hand); the same keys but F\n"
     "  -h, --help   this help;  --version   the version\n"
     "\n"
     "An existing output file is replaced only once the new one is complete; an output\n"
@@ -134,6 +138,14 @@ int encode_main(int argc, char** argv) {
   return fli_encode_command(pngs, static_cast<uint16_t>(speed), out);
 }
 
+// --graphics for the terminal: handed on as MODE13_GRAPHICS, as mode13-term does.
+bool play_graphics(const char* value) {
+  TermGraphics g;
+  if (!graphics_parse(value, &g)) return false;
+  setenv("MODE13_GRAPHICS", value, 1);
+  return true;
+}
+
 #ifdef MODE13_FLI_PLAY
 // Runs fli-play from this program's own folder in its place, with the files
 // of argv[2...]; returns only when it could not be run.
@@ -173,14 +185,29 @@ static int command_main(int argc, char** argv) {
   if (command == "encode") return encode_main(argc, argv);
   if (command == "play") {
     std::vector<std::string> files;
+    bool term = false;
     for (int i = 2; i < argc; i++) {
+      if (std::strcmp(argv[i], "--term") == 0) {
+        term = true;
+        continue;
+      }
+      if (std::strcmp(argv[i], "--graphics") == 0 && i + 1 < argc) {
+        if (!play_graphics(argv[++i])) usage(std::string("--graphics ") + argv[i] + ": not kitty, sixel, blocks or auto");
+        term = true;
+        continue;
+      }
       if (argv[i][0] == '-' && argv[i][1] != '\0') usage(std::string("unknown option ") + argv[i]);
       files.push_back(argv[i]);
     }
     if (files.empty()) usage("play needs at least one FILE");
+    // With no display to open a window on, a terminal plays the files.
+    const bool no_display = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+                            std::getenv("SDL_VIDEODRIVER") == nullptr;
+    if (term || (no_display && isatty(STDOUT_FILENO))) return fli_play_term_command(files);
 #ifdef MODE13_FLI_PLAY
     return play_beside(argv);
 #else
+    if (isatty(STDOUT_FILENO)) return fli_play_term_command(files);
     std::fprintf(stderr, "fli: play was not built (the window host needs SDL2)\n");
     return 1;
 #endif

@@ -85,3 +85,10 @@ int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms,
 // its own pace; 1 with one line when no file could be read or no window
 // opened.
 int fli_play_command(const std::vector<std::string>& files);
+
+// Plays the files in the terminal that standard output is (kitty graphics,
+// sixel or half blocks, chosen as mode13-term chooses), with the window's
+// keys; refuses a standard output that is no terminal, or TERM=dumb, in one
+// line (status 1). Returns the status: 0 after Q or Escape, 1 when no file
+// could be read.
+int fli_play_term_command(const std::vector<std::string>& files);
