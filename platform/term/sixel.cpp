@@ -30,17 +30,37 @@ void run(std::string& out, char c, int count) {
   }
 }
 
-void select_colour(SixelRenderer& r, int index, uint32_t rgb, std::string& out) {
+void select_colour(int index, std::string& out) {
   out += '#';
   number(out, index);
-  if (r.defined[index]) return;
-  r.defined[index] = true;
-  out += ";2;";
-  number(out, sixel_percent(static_cast<int>(rgb >> 16 & 0xFF)));
-  out += ';';
-  number(out, sixel_percent(static_cast<int>(rgb >> 8 & 0xFF)));
-  out += ';';
-  number(out, sixel_percent(static_cast<int>(rgb & 0xFF)));
+}
+
+// The colours the strip uses, defined before any is drawn with, as
+// encoders do: xterm draws the sixels that follow a definition made in the
+// middle of a band with another register.
+void define_colours(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1, std::string& out) {
+  const PixelScaler& s = r.scaler;
+  std::memset(r.defined, 0, sizeof r.defined);
+  int last_row = -1;
+  for (int y = y0; y < y1; y++) {
+    const int row = s.src_row[static_cast<size_t>(y)];
+    if (row == last_row) continue;
+    last_row = row;
+    const uint8_t* src = f.pixels + static_cast<size_t>(row) * f.w;
+    for (int x = x0; x < x1; x++) r.defined[src[s.src_col[static_cast<size_t>(x)]]] = true;
+  }
+  for (int i = 0; i < 256; i++) {
+    if (!r.defined[i]) continue;
+    const uint32_t rgb = f.rgb[i];
+    out += '#';
+    number(out, i);
+    out += ";2;";
+    number(out, sixel_percent(static_cast<int>(rgb >> 16 & 0xFF)));
+    out += ';';
+    number(out, sixel_percent(static_cast<int>(rgb >> 8 & 0xFF)));
+    out += ';';
+    number(out, sixel_percent(static_cast<int>(rgb & 0xFF)));
+  }
 }
 
 // One band of up to six layout rows from y, columns [x0, x1).
@@ -73,7 +93,7 @@ void band(SixelRenderer& r, const PixelFrame& f, int y, int rows, int x0, int x1
   }
   for (size_t slot = 0; slot < r.slot_colour.size(); slot++) {
     if (slot > 0) out += '$';
-    select_colour(r, r.slot_colour[slot], f.rgb[r.slot_colour[slot]], out);
+    select_colour(r.slot_colour[slot], out);
     const uint8_t* b = r.bits.data() + slot * static_cast<size_t>(width);
     // From the strip's left edge: a colour's line starts where the strip does.
     const int first = r.slot_first[slot] - x0, last = r.slot_last[slot] - x0;
@@ -95,7 +115,7 @@ void strip(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1
   number(out, x1 - x0);
   out += ';';
   number(out, y1 - y0);
-  std::memset(r.defined, 0, sizeof r.defined);
+  define_colours(r, f, y0, y1, x0, x1, out);
   for (int y = y0; y < y1; y += 6) {
     if (y > y0) out += '-';
     band(r, f, y, std::min(6, y1 - y), x0, x1, out);

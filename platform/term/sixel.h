@@ -21,7 +21,7 @@ struct SixelRenderer {
   int16_t slot_of[256] = {};          // the colour's place in bits, or -1
   std::vector<uint8_t> slot_colour;
   std::vector<int> slot_first, slot_last;
-  bool defined[256] = {};             // the colours this strip has defined
+  bool defined[256] = {};             // the colours the strip uses
 };
 
 // Forgets what the terminal shows: the next picture is sent whole.
