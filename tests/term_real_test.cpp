@@ -1,7 +1,8 @@
-// The demo in a real sixel terminal: Debian's xterm as a VT340 with 256
+// The demo in real pixel terminals: Debian's xterm as a VT340 with 256
 // colour registers on a virtual X display, mode13-term choosing sixel from
 // xterm's own answers, the window captured with xwd and compared pixel for
-// pixel with the recorded passes scaled the same way; then the terminal
+// pixel with the recorded passes scaled the same way, and the same in
+// Debian's kitty (on software GL) where it starts; then the terminal
 // given back, with no picture left on it.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -79,13 +80,13 @@ Box not_white(const xvfb::Shot& s, const xvfb::Geometry& window) {
 }
 
 // Pixels of the picture at (x0, y0) of the shot, w x h, that differ from the pass.
-int differing(const xvfb::Shot& s, int x0, int y0, int w, int h, const Pass& p) {
+int differing(const xvfb::Shot& s, int x0, int y0, int w, int h, const Pass& p, uint32_t (*colour)(uint32_t)) {
   int bad = 0;
   for (int y = 0; y < h; y++) {
     const size_t sy = static_cast<size_t>((2LL * y + 1) * 200 / (2LL * h));
     for (int x = 0; x < w; x++) {
       const size_t sx = static_cast<size_t>((2LL * x + 1) * 320 / (2LL * w));
-      bad += s.at(x0 + x, y0 + y) != through_percent(p.rgb[p.pixels[sy * 320 + sx]]);
+      bad += s.at(x0 + x, y0 + y) != colour(p.rgb[p.pixels[sy * 320 + sx]]);
     }
   }
   return bad;
@@ -106,9 +107,17 @@ pid_t child_of(pid_t parent, const std::string& name) {
   return 0;
 }
 
-TEST(TermXterm, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
-  for (const char* tool : {"xterm", "xwd", "convert", "xdotool"})
-    if (find_program(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+// A terminal program on a display of its own running the demo at four
+// passes a second; what it shows is compared with the record.
+struct Terminal {
+  const char* name;          // its X class, for xdotool
+  std::vector<std::string> argv;  // up to the command it runs
+  std::vector<std::string> env;
+  uint32_t (*colour)(uint32_t);   // what a record's colour shows as
+  int cell_w, cell_h;             // for the cursor left at the end
+};
+
+void shows_the_record(const Terminal& t) {
   xvfb::Server server = xvfb::start_server(1280, 1024);
   ASSERT_TRUE(server.error.empty()) << server.error;
   const std::string dir = test_temp_dir("xterm");
@@ -116,14 +125,13 @@ TEST(TermXterm, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
   // as the record at 250 ms a pass does, whatever the moment.
   const std::vector<Pass> passes = record(dir, 400, "250");
   ASSERT_EQ(400u, passes.size());
-  // 120 x 40 cells of xterm's 6 x 13 font: 720 x 507 pixels above the spare
-  // last row, two whole steps (640 x 480).
-  xvfb::Child term = xvfb::spawn(
-      {find_program("xterm"), "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "120x40+0+0",
-       "-e", "sh", "-c",
-       "echo $$ > pid; MODE13_PASS_RATE=4 " + bin_path("mode13-term") + " --data " + MODE13_DATA_DIR +
-           " 2> err.txt; echo $? > status.txt; sleep 60"},
-      dir, {"DISPLAY=" + server.display, "MODE13_GRAPHICS=", "COLORTERM="});
+  std::vector<std::string> argv = t.argv;
+  argv.insert(argv.end(), {"sh", "-c",
+                           "echo $$ > pid; MODE13_PASS_RATE=4 " + bin_path("mode13-term") + " --data " + MODE13_DATA_DIR +
+                               " 2> err.txt; echo $? > status.txt; sleep 60"});
+  std::vector<std::string> env = {"DISPLAY=" + server.display, "COLORTERM="};
+  env.insert(env.end(), t.env.begin(), t.env.end());
+  xvfb::Child term = xvfb::spawn(argv, dir, env);
   // The shell's pid, and the demo its child.
   pid_t shell = 0, demo = 0;
   for (int i = 0; i < 100 && demo == 0; i++) {
@@ -131,8 +139,13 @@ TEST(TermXterm, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
     if (shell == 0 && std::filesystem::exists(dir + "/pid")) shell = std::atoi(read_file(dir + "/pid").c_str());
     if (shell != 0) demo = child_of(shell, "mode13-term");
   }
-  ASSERT_GT(demo, 0) << "xterm did not start the demo";
-  ProcessResult id = xvfb::x_tool(server, "xdotool", {"search", "--sync", "--class", "xterm"});
+  if (demo == 0 && !t.env.empty()) {
+    xvfb::stop(term);
+    xvfb::stop_server(server);
+    GTEST_SKIP() << t.name << " did not start here: " << read_file(dir + "/.stderr").substr(0, 300);
+  }
+  ASSERT_GT(demo, 0) << t.name << " did not start the demo";
+  ProcessResult id = xvfb::x_tool(server, "xdotool", {"search", "--sync", "--class", t.name});
   std::optional<xvfb::Geometry> found = xvfb::window_geometry(server, id.out.substr(0, id.out.find('\n')));
   ASSERT_TRUE(found.has_value()) << id.err;
   // Inside the window's border, which X draws black.
@@ -149,7 +162,7 @@ TEST(TermXterm, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
     box = not_white(*shot, window);
     if (box.x1 - box.x0 == 640 && box.y1 - box.y0 == 480)
       for (const Pass& p : passes)
-        if (differing(*shot, box.x0, box.y0, 640, 480, p) == 0) {
+        if (differing(*shot, box.x0, box.y0, 640, 480, p, t.colour) == 0) {
           matched = true;
           break;
         }
@@ -168,10 +181,37 @@ TEST(TermXterm, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
   ASSERT_TRUE(after.has_value());
   const Box left = not_white(*after, window);
   EXPECT_GT(left.x1 - left.x0, 0) << "no cursor";
-  EXPECT_LE(left.x1 - left.x0, 6);
-  EXPECT_LE(left.y1 - left.y0, 13);
+  EXPECT_LE(left.x1 - left.x0, t.cell_w);
+  EXPECT_LE(left.y1 - left.y0, t.cell_h);
   xvfb::stop(term);
   xvfb::stop_server(server);
 }
 
 }  // namespace
+
+TEST(TermReal, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
+  for (const char* tool : {"xterm", "xwd", "convert", "xdotool"})
+    if (find_program(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  // 120 x 40 cells of xterm's 6 x 13 font: 720 x 507 pixels above the spare
+  // last row, two whole steps (640 x 480). Sixel chosen from xterm's answers.
+  shows_the_record(Terminal{"xterm",
+                            {find_program("xterm"), "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256",
+                             "-geometry", "120x40+0+0", "-e"},
+                            {"MODE13_GRAPHICS="},
+                            through_percent, 6, 13});
+}
+
+TEST(TermReal, KittyShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
+  for (const char* tool : {"kitty", "xwd", "convert", "xdotool"})
+    if (find_program(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  // Software GL on the virtual display; on white, so that the picture's
+  // edges show. Its window of 88 x 30 cells of 9 x 20 pixels holds 640 x 480.
+  // Kitty graphics by hand: kitty on software GL can take longer to answer
+  // while it starts than the demo waits (the pseudo-terminal suite holds the
+  // choice from answers).
+  shows_the_record(Terminal{"kitty",
+                            {find_program("kitty"), "--config", "NONE", "-o", "background=#ffffff", "-o",
+                             "foreground=#000000", "-o", "cursor_blink_interval=0", "-o", "cursor=#000000"},
+                            {"MODE13_GRAPHICS=kitty", "LIBGL_ALWAYS_SOFTWARE=1"},
+                            [](uint32_t c) { return c; }, 9, 20});
+}
