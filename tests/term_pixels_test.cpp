@@ -188,11 +188,11 @@ TEST(TermPixels, SixelStripsReadByImageMagickRebuildTheRecordedPasses) {
   const std::string dir = test_temp_dir("sixel");
   SixelRenderer r;
   Canvas screen{l.cols * l.cell_w, l.rows * l.cell_h, std::vector<uint32_t>(static_cast<size_t>(873) * 620, 0xFF000000u)};
-  int strips_after_first = 0;
+  size_t first_bytes = 0, most_after = 0;
   for (size_t pass : {0, 1, 2, 40, 41}) {
     std::string out;
     const int strips = sixel_picture(r, run[pass].frame(), l, out);
-    if (pass != 0) strips_after_first += strips;
+    (pass == 0 ? first_bytes : most_after) = std::max(pass == 0 ? first_bytes : most_after, out.size());
     // Each strip to a file of its own, read by one ImageMagick run.
     std::vector<std::string> args = {convert};
     std::vector<std::pair<int, int>> at;
@@ -239,8 +239,8 @@ TEST(TermPixels, SixelStripsReadByImageMagickRebuildTheRecordedPasses) {
     }
     EXPECT_EQ(0, differing(screen, l.x, l.y, run[pass], l, through_percent)) << "pass " << pass;
   }
-  // Of the 24 strips a picture, only those that changed went again.
-  EXPECT_LT(strips_after_first, 4 * 24);
+  // Only what changed went again: every later picture cost less than the first.
+  EXPECT_LT(most_after, first_bytes);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ struct Terminal {
   std::vector<std::string> env;
   uint32_t (*colour)(uint32_t);   // what a record's colour shows as
   int cell_w, cell_h;             // for the cursor left at the end
+  bool may_fail_to_start;         // skipped, with its own words, when it cannot start here
 };
 
 void shows_the_record(const Terminal& t) {
@@ -139,7 +140,7 @@ void shows_the_record(const Terminal& t) {
     if (shell == 0 && std::filesystem::exists(dir + "/pid")) shell = std::atoi(read_file(dir + "/pid").c_str());
     if (shell != 0) demo = child_of(shell, "mode13-term");
   }
-  if (demo == 0 && !t.env.empty()) {
+  if (demo == 0 && t.may_fail_to_start) {
     xvfb::stop(term);
     xvfb::stop_server(server);
     GTEST_SKIP() << t.name << " did not start here: " << read_file(dir + "/.stderr").substr(0, 300);
@@ -198,7 +199,7 @@ TEST(TermReal, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
                             {find_program("xterm"), "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256",
                              "-geometry", "120x40+0+0", "-e"},
                             {"MODE13_GRAPHICS="},
-                            through_percent, 6, 13});
+                            through_percent, 6, 13, false});
 }
 
 TEST(TermReal, KittyShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
@@ -213,5 +214,5 @@ TEST(TermReal, KittyShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
                             {find_program("kitty"), "--config", "NONE", "-o", "background=#ffffff", "-o",
                              "foreground=#000000", "-o", "cursor_blink_interval=0", "-o", "cursor=#000000"},
                             {"MODE13_GRAPHICS=kitty", "LIBGL_ALWAYS_SOFTWARE=1"},
-                            [](uint32_t c) { return c; }, 9, 20});
+                            [](uint32_t c) { return c; }, 9, 20, true});
 }

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr size_t kChunk = 4096;  // base64 characters per command, at most
+// Changed stretches are found in steps of this many pixels, and those fewer
+// than kJoinSteps steps apart sent as one: each command costs its keys.
+constexpr int kStep = 8, kJoinSteps = 4;
 
 bool same_layout(const PixelLayout& a, const PixelLayout& b) {
   return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
@@ -35,9 +38,22 @@ void base64(std::string& out, const uint8_t* p, size_t n) {
 // The rectangle's pixels, compressed, as commands: the first with keys,
 // those after it carrying only whether more follow.
 void commands(KittyRenderer& r, const std::string& keys, std::string& out) {
-  uLongf size = compressBound(static_cast<uLong>(r.rgb.size()));
-  r.packed.resize(size);
-  compress2(r.packed.data(), &size, r.rgb.data(), static_cast<uLong>(r.rgb.size()), Z_BEST_SPEED);
+  // One compressor for every command: making one costs more than a small
+  // rectangle's compression.
+  static z_stream z{};
+  // A small hash table (memLevel 5): it is cleared for every command.
+  static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
+  size_t size = 0;
+  if (ready) {
+    deflateReset(&z);
+    r.packed.resize(deflateBound(&z, static_cast<uLong>(r.rgb.size())));
+    z.next_in = r.rgb.data();
+    z.avail_in = static_cast<uInt>(r.rgb.size());
+    z.next_out = r.packed.data();
+    z.avail_out = static_cast<uInt>(r.packed.size());
+    deflate(&z, Z_FINISH);
+    size = r.packed.size() - z.avail_out;
+  }
   // Whole groups of three bytes a chunk, so that no chunk but the last is padded.
   constexpr size_t kBytes = kChunk / 4 * 3;
   for (size_t at = 0; at < size || at == 0; at += kBytes) {
@@ -103,24 +119,30 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     r.placed = true;
     return static_cast<int64_t>(layout.w) * layout.h;
   }
-  int c0 = f.w, c1 = 0, r0 = f.h, r1 = 0;
-  for (int y = 0; y < f.h; y++)
-    if (r.lo[static_cast<size_t>(y)] < r.hi[static_cast<size_t>(y)]) {
-      c0 = std::min(c0, r.lo[static_cast<size_t>(y)]);
-      c1 = std::max(c1, r.hi[static_cast<size_t>(y)]);
-      r0 = std::min(r0, y);
-      r1 = y + 1;
+  // In bands of the image as tall as a cell, the stretches that changed,
+  // each written into the frame in place.
+  int64_t sent = 0;
+  const int band = std::max(1, layout.cell_h);
+  for (int y0 = 0; y0 < layout.h; y0 += band) {
+    const int y1 = std::min(layout.h, y0 + band);
+    bool any = false;
+    for (int y = y0; y < y1 && !any; y++) {
+      const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
+      any = r.lo[row] < r.hi[row];
     }
-  int x0, x1;
-  scaler_columns(s, c0, c1, &x0, &x1);
-  const auto& m = s.src_row;
-  const int y0 = static_cast<int>(std::lower_bound(m.begin(), m.end(), r0) - m.begin());
-  const int y1 = static_cast<int>(std::lower_bound(m.begin(), m.end(), r1) - m.begin());
-  if (x0 >= x1 || y0 >= y1) return 0;
-  gather(r, f, x0, x1, y0, y1);
-  commands(r,
-           "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(x0) + ",y=" + n(y0) + ",s=" + n(x1 - x0) + ",v=" + n(y1 - y0), out);
+    if (!any) continue;
+    changed_runs(s, r.shown, y0, y1, kStep, kJoinSteps, r.runs);
+    for (const PixelRun& run : r.runs) {
+      gather(r, f, run.x0, run.x1, y0, y1);
+      commands(r,
+               "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(run.x0) + ",y=" + n(y0) + ",s=" + n(run.x1 - run.x0) + ",v=" +
+                   n(y1 - y0),
+               out);
+      sent += static_cast<int64_t>(run.x1 - run.x0) * (y1 - y0);
+    }
+  }
+  if (sent == 0) return 0;
   // Shows the frame just edited.
   out += "\x1b_Ga=a,i=1,c=1,q=2\x1b\\";
-  return static_cast<int64_t>(x1 - x0) * (y1 - y0);
+  return sent;
 }

@@ -1,7 +1,8 @@
 // A picture through the kitty graphics protocol (kitty, WezTerm, Konsole,
 // Ghostty): sent once whole as image 1, placed at its pixel within its
-// first cell, and from then on as the rectangle that changed, written into
-// the image's frame in place. The pixels go as 24-bit RGB, exactly the
+// first cell, and from then on as the rectangles that changed (in bands a
+// cell tall, the stretches of each that changed), written into the image's
+// frame in place. The pixels go as 24-bit RGB, exactly the
 // DAC's colours, compressed with zlib and carried in base64, in chunks of
 // at most 4096 characters as the protocol wants them. Every command asks
 // the terminal not to answer (q=2), so that no answer lands among the keys.
@@ -17,6 +18,7 @@ struct KittyRenderer {
   PixelShown shown;
   bool placed = false;           // image 1 is on the screen
   std::vector<int> lo, hi;
+  std::vector<PixelRun> runs;
   std::vector<uint8_t> rgb;      // the rectangle's pixels
   std::vector<uint8_t> packed;   // the same compressed
 };

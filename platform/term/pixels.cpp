@@ -49,6 +49,7 @@ bool pixels_changed(PixelShown& shown, const PixelFrame& f, std::vector<int>& lo
   const size_t n = static_cast<size_t>(f.w) * static_cast<size_t>(f.h);
   if (shown.rgb.size() != n) shown.known = false;
   shown.rgb.resize(n);
+  shown.changed.assign(n, 0);
   lo.assign(static_cast<size_t>(f.h), 0);
   hi.assign(static_cast<size_t>(f.h), 0);
   bool any = false;
@@ -60,6 +61,7 @@ bool pixels_changed(PixelShown& shown, const PixelFrame& f, std::vector<int>& lo
       const uint32_t c = f.rgb[p[x]];
       if (shown.known && s[x] == c) continue;
       s[x] = c;
+      shown.changed[static_cast<size_t>(y) * f.w + x] = 1;
       if (first < 0) first = x;
       last = x;
     }
@@ -85,4 +87,29 @@ void pixel_move_to(const PixelLayout& l, int x, int y, std::string& out) {
   out += ';';
   out += std::to_string(x / l.cell_w + 1);
   out += 'H';
+}
+
+void changed_runs(const PixelScaler& s, const PixelShown& shown, int y0, int y1, int step, int gap,
+                  std::vector<PixelRun>& runs) {
+  runs.clear();
+  const int w = s.src_w;
+  // The source columns with a change in any of the rows shown.
+  std::vector<uint8_t> column(static_cast<size_t>(w), 0);
+  for (int row = s.src_row[static_cast<size_t>(y0)]; row <= s.src_row[static_cast<size_t>(y1 - 1)]; row++) {
+    const uint8_t* c = shown.changed.data() + static_cast<size_t>(row) * w;
+    for (int x = 0; x < w; x++) column[static_cast<size_t>(x)] |= c[x];
+  }
+  const int width = s.layout.w;
+  int last_end = -1;
+  for (int x0 = 0; x0 < width; x0 += step) {
+    const int x1 = std::min(width, x0 + step);
+    bool dirty = false;
+    for (int x = x0; x < x1 && !dirty; x++) dirty = column[static_cast<size_t>(s.src_col[static_cast<size_t>(x)])] != 0;
+    if (!dirty) continue;
+    if (!runs.empty() && x0 - last_end < gap * step)
+      runs.back().x1 = x1;
+    else
+      runs.push_back(PixelRun{x0, x1});
+    last_end = x1;
+  }
 }

@@ -52,6 +52,7 @@ void scaler_init(PixelScaler& s, const PixelLayout& layout, int src_w, int src_h
 // change counts as a change wherever it shows.
 struct PixelShown {
   std::vector<uint32_t> rgb;
+  std::vector<uint8_t> changed;  // per source pixel, by the last pixels_changed
   bool known = false;
 };
 
@@ -59,6 +60,16 @@ struct PixelShown {
 // shown (all of them when shown is not known; lo == hi none), and shown
 // brought up to frame. Returns whether anything changed.
 bool pixels_changed(PixelShown& shown, const PixelFrame& frame, std::vector<int>& lo, std::vector<int>& hi);
+
+// The stretches [x0, x1) of the layout's pixel columns that show a
+// changed pixel in layout rows [y0, y1), in whole steps of step pixels
+// from the picture's left edge (the last cut at its right edge); stretches
+// closer than gap steps are joined, since each costs a command of its own.
+struct PixelRun {
+  int x0, x1;
+};
+void changed_runs(const PixelScaler& s, const PixelShown& shown, int y0, int y1, int step, int gap,
+                  std::vector<PixelRun>& runs);
 
 // The layout's pixel columns [*x0, *x1) that show source columns [c0, c1).
 void scaler_columns(const PixelScaler& s, int c0, int c1, int* x0, int* x1);

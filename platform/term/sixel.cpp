@@ -5,6 +5,10 @@
 
 namespace {
 
+// Stretches of changed cells fewer than this many cells apart go as one
+// image: an image's header and colours cost about as much as a few cells.
+constexpr int kJoinCells = 4;
+
 bool same_layout(const PixelLayout& a, const PixelLayout& b) {
   return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
          a.y == b.y && a.w == b.w && a.h == b.h;
@@ -137,22 +141,21 @@ int sixel_picture(SixelRenderer& r, const PixelFrame& f, const PixelLayout& layo
   if (!pixels_changed(r.shown, f, r.lo, r.hi)) return 0;
   const PixelScaler& s = r.scaler;
   int strips = 0;
-  // One strip a text row, from the picture's top (on a cell's edge).
+  // One strip a text row, from the picture's top (on a cell's edge), and
+  // of it the stretches of cells that changed.
   for (int y0 = 0; y0 < layout.h; y0 += layout.cell_h) {
     const int y1 = std::min(layout.h, y0 + layout.cell_h);
-    int c0 = f.w, c1 = 0;
-    for (int y = y0; y < y1; y++) {
+    bool any = false;
+    for (int y = y0; y < y1 && !any; y++) {
       const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
-      if (r.lo[row] < r.hi[row]) c0 = std::min(c0, r.lo[row]), c1 = std::max(c1, r.hi[row]);
+      any = r.lo[row] < r.hi[row];
     }
-    if (c0 >= c1) continue;
-    int x0, x1;
-    scaler_columns(s, c0, c1, &x0, &x1);
-    // Out to the edges of the cells they lie in (the picture's left edge is one).
-    x0 -= x0 % layout.cell_w;
-    x1 = std::min(layout.w, (x1 + layout.cell_w - 1) / layout.cell_w * layout.cell_w);
-    strip(r, f, y0, y1, x0, x1, out);
-    strips++;
+    if (!any) continue;
+    changed_runs(s, r.shown, y0, y1, layout.cell_w, kJoinCells, r.runs);
+    for (const PixelRun& run : r.runs) {
+      strip(r, f, y0, y1, run.x0, run.x1, out);
+      strips++;
+    }
   }
   return strips;
 }

@@ -17,6 +17,7 @@ struct SixelRenderer {
   PixelScaler scaler;
   PixelShown shown;
   std::vector<int> lo, hi;            // changed source columns per source row
+  std::vector<PixelRun> runs;
   std::vector<uint8_t> bits;          // one band's sixels, per colour in use
   int16_t slot_of[256] = {};          // the colour's place in bits, or -1
   std::vector<uint8_t> slot_colour;
@@ -27,11 +28,11 @@ struct SixelRenderer {
 // Forgets what the terminal shows: the next picture is sent whole.
 void sixel_forget(SixelRenderer& r);
 
-// Appends to out the strips that bring the terminal from what it shows to
+// Appends to out the strips (stretches of them) that bring the terminal from what it shows to
 // frame, laid out as layout (made with to_cells, so that the picture starts
 // at a cell's corner). A new layout first clears the screen. Colours go out
 // as whole percentages of each 8-bit component, rounded, as sixel carries
-// them. Returns the number of strips written.
+// them. Returns the number of images written.
 int sixel_picture(SixelRenderer& r, const PixelFrame& frame, const PixelLayout& layout, std::string& out);
 
 // The whole percentage sixel gives an 8-bit component.
