@@ -201,8 +201,11 @@ static int command_main(int argc, char** argv) {
     }
     if (files.empty()) usage("play needs at least one FILE");
     // With no display to open a window on, a terminal plays the files.
-    const bool no_display = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-                            std::getenv("SDL_VIDEODRIVER") == nullptr;
+    const auto unset = [](const char* name) {
+      const char* v = std::getenv(name);
+      return v == nullptr || *v == '\0';
+    };
+    const bool no_display = unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER");
     if (term || (no_display && isatty(STDOUT_FILENO))) return fli_play_term_command(files);
 #ifdef MODE13_FLI_PLAY
     return play_beside(argv);

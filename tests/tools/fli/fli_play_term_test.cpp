@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "anim/fli_format.h"
-#include "tests/flc_fixture.h"
-#include "tests/support.h"
-#include "tests/term_kitty_model.h"
-#include "tests/term_pty.h"
+#include "flic/fli_format.h"
+#include "tests/support/flc_fixture.h"
+#include "tests/support/support.h"
+#include "tests/support/term_kitty_model.h"
+#include "tests/support/term_pty.h"
 
 namespace {
 

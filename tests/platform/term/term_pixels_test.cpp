@@ -13,8 +13,8 @@
 #include "platform/term/kitty.h"
 #include "platform/term/pixels.h"
 #include "platform/term/sixel.h"
-#include "tests/support.h"
-#include "tests/term_kitty_model.h"
+#include "tests/support/support.h"
+#include "tests/support/term_kitty_model.h"
 
 namespace {
 

@@ -5,18 +5,21 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/support.h"
 
 namespace term_pty {
 
@@ -30,38 +33,30 @@ struct PtyRun {
 
 // Starts argv in cwd on a terminal of cols x rows cells and width_px x
 // height_px pixels (0: the driver does not know them); env entries
-// NAME=VALUE are set, NAME= removed.
+// NAME=VALUE replace the variable (NAME= leaves it empty).
 inline PtyRun pty_start(const std::vector<std::string>& argv, const std::string& cwd,
                         const std::vector<std::string>& env, int cols, int rows, int width_px = 0, int height_px = 0) {
   PtyRun r;
+  r.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (r.master < 0 || grantpt(r.master) != 0 || unlockpt(r.master) != 0) return r;
   winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), static_cast<unsigned short>(width_px),
              static_cast<unsigned short>(height_px)};
-  r.pid = forkpty(&r.master, nullptr, nullptr, &ws);
-  if (r.pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    // As a shell starts a program: every signal to its default (the test
-    // runner may ignore SIGPIPE, which a program would inherit), none blocked.
-    for (int sig = 1; sig < NSIG; sig++)
-      if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    unsetenv("TMUX");
-    setenv("TERM", "xterm-256color", 1);
-    for (const std::string& e : env) {
-      const size_t eq = e.find('=');
-      if (eq + 1 == e.size())
-        unsetenv(e.substr(0, eq).c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  ioctl(r.master, TIOCSWINSZ, &ws);
   tcgetattr(r.master, &r.modes);
+  // As a shell starts a program: every signal to its default (the test
+  // runner ignores SIGPIPE, which a program would inherit).
+  std::vector<std::string> args = {find_program("env"), "--default-signal"};
+  args.insert(args.end(), argv.begin(), argv.end());
+  // The later of two entries for one name wins.
+  std::vector<std::string> e;
+  std::vector<std::string> all = {"TERM=xterm-256color", "TMUX="};
+  all.insert(all.end(), env.begin(), env.end());
+  for (const std::string& v : all) {
+    const std::string name = v.substr(0, v.find('=') + 1);
+    e.erase(std::remove_if(e.begin(), e.end(), [&](const std::string& o) { return o.rfind(name, 0) == 0; }), e.end());
+    e.push_back(v);
+  }
+  r.pid = start_child(ChildSpec{args, cwd, e, kChildTty, kChildTty, kChildTty, ptsname(r.master)});
   return r;
 }
 

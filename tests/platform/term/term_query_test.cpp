@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support.h"
-#include "tests/term_pty.h"
+#include "tests/support/support.h"
+#include "tests/support/term_pty.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/term/sixel.h"
-#include "tests/support.h"
-#include "tests/xvfb.h"
+#include "tests/support/support.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
