@@ -6,18 +6,31 @@
 # terminal and takes every byte; its own time is not counted.
 #
 #   bench/term_rate.sh [--build DIR] [--seconds S] [COLSxROWS]...
+#   bench/term_rate.sh --pixels [--build DIR] [--seconds S] [--rounds N]
 #
 # Without sizes it measures 80x24 and 200x60.
+#
+# --pixels sets mode13-term in sixel and in kitty graphics beside chafa,
+# timg and mpv (--vo=sixel, --vo=kitty where this mpv has it) showing the
+# same recorded pass (mode13-record, 700 passes, made into a 70 fps video
+# and a GIF) on a terminal of 80 x 24 cells and 640 x 480 pixels that takes
+# every byte at once (bench/term_pty.py), the commands alternating round by
+# round. Each line: bytes per second written and processor time (the
+# program's own, from wait4) as a share of a core.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 seconds=20
 sizes=()
+pixels=0
+rounds=2
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --pixels) pixels=1; shift ;;
+    --rounds) rounds=$2; shift 2 ;;
     -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "term_rate.sh: unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
@@ -28,6 +41,35 @@ done
 work=$(mktemp -d)
 socket="mode13-bench-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+if [ "$pixels" = 1 ]; then
+  pty="$root/bench/term_pty.py"
+  "$build/bin/mode13-record" --data "$build/data" --passes 700 -o "$work/run.raw" 2> /dev/null
+  ffmpeg -loglevel error -f rawvideo -pix_fmt pal8 -s 320x200 -r 70 -i "$work/run.raw" \
+    -vf scale=640:480:flags=neighbor -c:v ffv1 "$work/run.mkv"
+  "$build/bin/mode13-record" --data "$build/data" --passes 700 --gif "$work/run.gif" 2> /dev/null
+  commands=(
+    "mode13-term --graphics sixel|$build/bin/mode13-term --data $build/data --graphics sixel"
+    "mode13-term --graphics kitty|$build/bin/mode13-term --data $build/data --graphics kitty"
+    "chafa -f sixels (GIF)|chafa -f sixels $work/run.gif"
+    "chafa -f kitty (GIF)|chafa -f kitty $work/run.gif"
+    "timg -ps|timg -ps $work/run.mkv"
+    "timg -pk|timg -pk $work/run.mkv"
+    "mpv --vo=sixel|mpv --really-quiet --vo=sixel $work/run.mkv"
+  )
+  mpv --vo=help 2> /dev/null | grep -q '^ *kitty ' &&
+    commands+=("mpv --vo=kitty|mpv --really-quiet --vo=kitty $work/run.mkv")
+  mpv --vo=help 2> /dev/null | grep -q '^ *kitty ' || echo "(this mpv has no --vo=kitty)"
+  for round in $(seq "$rounds"); do
+    for entry in "${commands[@]}"; do
+      name=${entry%%|*}
+      # shellcheck disable=SC2086
+      printf 'round %d  %-32s' "$round" "$name"
+      python3 "$pty" 80 24 640 480 "$seconds" ${entry#*|}
+    done
+  done
+  exit 0
+fi
 
 for size in "${sizes[@]}"; do
   cols=${size%x*}

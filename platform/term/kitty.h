@@ -1,7 +1,7 @@
 // A picture through the kitty graphics protocol (kitty, WezTerm, Konsole,
 // Ghostty): sent once whole as image 1, placed at its pixel within its
-// first cell, and from then on as the rectangles that changed (in bands a
-// cell tall, the stretches of each that changed), written into the image's
+// first cell, and from then on as the rectangles that changed (in bands two
+// cells tall, the stretches of each that changed), written into the image's
 // frame in place. The pixels go as 24-bit RGB, exactly the
 // DAC's colours, compressed with zlib and carried in base64, in chunks of
 // at most 4096 characters as the protocol wants them. Every command asks
