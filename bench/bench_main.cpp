@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
                      1.5);
   met &= print_ratio(reporter, "earth.fli FLI_LC decode", "BM_PlayLoopChunks/earth_lc", "BM_PlayLoopChunks/earth_lc_walk",
                      1.5);
-  met &= print_ratio(reporter, "orbit.flc word delta decode", "BM_PlayLoopFlcDelta/orbit",
+  met &= print_ratio(reporter, "orbit.flc deltas decode", "BM_PlayLoopFlcDelta/orbit",
                      "BM_PlayLoopFlcDelta/orbit_walk", 1.5);
-  met &= print_ratio(reporter, "earth.flc word delta decode", "BM_PlayLoopFlcDelta/earth",
+  met &= print_ratio(reporter, "earth.flc deltas decode", "BM_PlayLoopFlcDelta/earth",
                      "BM_PlayLoopFlcDelta/earth_walk", 1.5);
   print_ratio(reporter, "orbit.fli FLI_LC, SSE2 path", "BM_PlayLoopChunks/orbit_lc_sse2",
               "BM_PlayLoopChunks/orbit_lc_walk", 0);

@@ -101,7 +101,9 @@ BENCHMARK_CAPTURE(BM_PlayLoop, earth, "earth.fli");
 
 // The packets of an FLI_LC chunk found one after another, no pixel
 // written; the pixels they would write, so that the walk cannot be left out.
-size_t walk_lc(const uint8_t* p, size_t n) {
+// Each walk is a function of its own, compiled alike whoever calls it (a
+// call a chunk costs nothing beside its packets).
+[[gnu::noinline]] size_t walk_lc(const uint8_t* p, size_t n) {
   const unsigned lines = n >= 4 ? static_cast<unsigned>(p[2] | p[3] << 8) : 0;
   size_t at = 4, pixels = 0;
   for (unsigned line = 0; line < lines && at < n; line++) {
@@ -116,7 +118,7 @@ size_t walk_lc(const uint8_t* p, size_t n) {
 
 // The same for FLC's word delta: each line's words before its packet count
 // (line skips, the last pixel) passed over, then its packets of words.
-size_t walk_ss2(const uint8_t* p, size_t n) {
+[[gnu::noinline]] size_t walk_ss2(const uint8_t* p, size_t n) {
   const unsigned lines = n >= 2 ? static_cast<unsigned>(p[0] | p[1] << 8) : 0;
   size_t at = 2, pixels = 0;
   for (unsigned line = 0; line < lines && at + 2 <= n; line++) {
@@ -162,11 +164,12 @@ void loop_chunks(const std::vector<uint8_t>& file, const std::vector<Frame>& fra
                  const DecodeTarget& target, int64_t& bytes, int64_t& chunks, size_t& pixels) {
   for (size_t i = 1; i < frames.size(); i++) {
     for (const Chunk& c : frames[i].parts) {
-      if (c.type != type) continue;
+      // kFlcSs2 stands for both deltas, as an FLC's frames mix them.
+      if (c.type != type && !(type == kFlcSs2 && c.type == kFliLc)) continue;
       if (work == Work::decode)
         decode_chunk(c.type, file.data() + c.offset, c.size, target);
       else
-        pixels += type == kFlcSs2 ? walk_ss2(file.data() + c.offset, c.size) : walk_lc(file.data() + c.offset, c.size);
+        pixels += c.type == kFlcSs2 ? walk_ss2(file.data() + c.offset, c.size) : walk_lc(file.data() + c.offset, c.size);
       bytes += static_cast<int64_t>(c.size);
       chunks++;
     }
@@ -264,9 +267,10 @@ void BM_PlayLoopFlc(benchmark::State& state, const char* file_name) {
 BENCHMARK_CAPTURE(BM_PlayLoopFlc, orbit, "orbit.fli");
 BENCHMARK_CAPTURE(BM_PlayLoopFlc, earth, "earth.fli");
 
-// The word delta chunks of that FLC form in play order, decoded or walked
-// (walk_ss2), as BM_PlayLoopChunks takes FLI_LC's; the frames with other
-// chunks decode none of theirs.
+// The delta chunks of that FLC form in play order, the word delta and
+// FLI_LC alike (the writer takes whichever is smaller, frame by frame),
+// decoded or walked (walk_ss2, walk_lc), as BM_PlayLoopChunks takes FLI_LC's;
+// the other chunks are passed over.
 void BM_PlayLoopFlcDelta(benchmark::State& state, const char* file_name, Work work, const char* path = "") {
   const std::vector<uint8_t> flc = flc_form(state, file_name);
   if (flc.empty()) return;
@@ -283,7 +287,7 @@ void BM_PlayLoopFlcDelta(benchmark::State& state, const char* file_name, Work wo
     benchmark::DoNotOptimize(walked);
     benchmark::ClobberMemory();
   }
-  if (chunks == 0) return state.SkipWithError("the loop has no word delta");
+  if (chunks == 0) return state.SkipWithError("the loop has no delta chunk");
   state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(chunks);
 }
