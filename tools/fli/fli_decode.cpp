@@ -53,7 +53,7 @@ bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::stri
   bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits);
   if (ok) return output_commit(png, fault);
   output_abandon(png);
-  fault = png.name + ": write failed";
+  fault = output_write_fault(png.name);
   return false;
 }
 
@@ -76,7 +76,7 @@ bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
   } else {
     ok = !out.to.gif.empty() ? write_gif_frame(out, n, f)
                              : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
-    if (!ok) fault = out.raw.name + ": write failed";
+    if (!ok) fault = output_write_fault(out.raw.name);
   }
   if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
   return ok;
@@ -203,7 +203,7 @@ bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
     out.gif = nullptr;
     if (!ok) {
       output_abandon(out.raw);
-      fault = out.raw.name + ": write failed";
+      fault = output_write_fault(out.raw.name);
       return false;
     }
   }

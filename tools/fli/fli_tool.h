@@ -82,6 +82,12 @@ int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms,
                        const std::string& out_path);
 
 // Plays the files in a window, one after another (one file loops), each at
-// its own pace; 1 with one line when no file could be read or no window
-// opened.
+// its own pace: 0 when ended by a key or by the window closed or destroyed
+// from outside; 1 with one line when no file could be read, or none any
+// more; kFliPlayNoDisplay, with nothing printed, when no video driver can
+// show a window (the drivers that show nothing are refused), the cause in
+// fli_play_no_display_cause(). The files are read before the display is
+// tried, so their faults come first.
 int fli_play_command(const std::vector<std::string>& files);
+constexpr int kFliPlayNoDisplay = 3;
+const std::string& fli_play_no_display_cause();

@@ -88,7 +88,7 @@ int open_outputs(const RecordOptions& o, Outputs& out) {
   out.records = record_stream(fileno(out.stream.file));
   if (o.kind == RecordOutput::kGif) {
     out.gif = gif_open(file_sink(out.stream.file), kScreenWidth, kScreenHeight);
-    if (out.gif == nullptr) return fail(out.stream.name + ": write failed");
+    if (out.gif == nullptr) return fail(output_write_fault(out.stream.name));
   }
   return 0;
 }
@@ -99,7 +99,7 @@ int write_png_picture(Outputs& out, const uint8_t* pixels, const uint8_t* dac, u
   if (!output_open(png, png_name(out.png_dir, n), out.inputs, fault)) return fail(fault);
   if (!write_png(file_sink(png.file), pixels, kScreenWidth, kScreenHeight, dac, 6)) {
     output_abandon(png);
-    return fail(png.name + ": write failed");
+    return fail(output_write_fault(png.name));
   }
   return output_commit(png, fault) ? 0 : fail(fault);
 }
@@ -112,7 +112,7 @@ int write_picture(const RecordOptions& o, Outputs& out, const uint8_t* pixels, c
   bool ok = o.kind == RecordOutput::kRaw
                 ? record_stream_put(out.records, pixels, kScreenBytes, dac, 6)
                 : gif_add(out.gif, pixels, dac, 6, static_cast<double>(pass) * o.ms_per_pass);
-  return ok ? 0 : fail(out.stream.name + ": write failed");
+  return ok ? 0 : fail(output_write_fault(out.stream.name));
 }
 
 // What the present hook writes with; after a failed write it writes no more.
@@ -195,7 +195,7 @@ int close_outputs(const RecordOptions& o, Outputs& out, uint32_t passes) {
     out.gif = nullptr;
     if (!ok) {
       output_abandon(out.stream);
-      return fail(out.stream.name + ": write failed");
+      return fail(output_write_fault(out.stream.name));
     }
   }
   return output_commit(out.stream, fault) ? 0 : fail(fault);
