@@ -59,8 +59,9 @@ const char kHelp[] =
     "  fli info build/data/orbit.fli\n"
     "  fli decode build/data/orbit.fli --png frames\n"
     "  fli decode build/data/earth.fli --gif earth.gif\n"
-    "  fli decode build/data/orbit.fli -o - | ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 \\\n"
-    "      -r 70/3 -i - orbit.mp4      (the rate: 70 / the speed that fli info prints)\n"
+    "  fli decode build/data/orbit.fli -o - |\n"
+    "      ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 -r 70/3 -i - orbit.mp4\n"
+    "      (the rate: 70 / the speed that fli info prints, 3 for orbit.fli)\n"
     "  fli encode --speed 5 -o new.fli frames/*.png\n";
 
 [[noreturn]] void usage(const std::string& why) {

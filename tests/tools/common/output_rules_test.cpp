@@ -4,7 +4,6 @@
 // folder deeper than PATH_MAX; the cause of a full disk named.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,35 +20,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The process ends by sig while its output is half written under a hidden
-// name (the fallback where unnamed files cannot be made): the name goes
-// with it, for every signal whose default ends a process.
+// Writes half an output under a hidden name (the fallback where unnamed
+// files cannot be made) and ends by sig; exits 4 if no hidden name was made.
+void end_while_writing(const std::string& dir, int sig) {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  output_file_use_unnamed(false);
+  OutputFile out;
+  std::string fault;
+  if (!output_open(out, dir + "/old.raw", {}, fault)) std::exit(3);
+  std::fputs("half of it", out.file);
+  std::fflush(out.file);
+  bool hidden = false;
+  for (const std::string& n : names_in(dir)) hidden |= n.rfind(".partial-", 0) == 0 && n.size() == 15;
+  if (!hidden) std::exit(4);
+  raise(sig);
+  std::exit(5);
+}
+
+// The hidden name goes with the process for every signal whose default
+// ends it.
 TEST(OutputRules, AHiddenTemporaryNameGoesWithEverySignalThatEndsTheProcess) {
   for (int sig : {SIGQUIT, SIGXFSZ, SIGUSR1, SIGALRM, SIGABRT, SIGTERM, SIGSEGV}) {
     SCOPED_TRACE(strsignal(sig));
     std::string dir = make_temp_dir("hidden-signal");
     write_file(dir + "/old.raw", std::string("precious bytes\n"));
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rlimit none{0, 0};
-      setrlimit(RLIMIT_CORE, &none);
-      output_file_use_unnamed(false);
-      OutputFile out;
-      std::string fault;
-      if (!output_open(out, dir + "/old.raw", {}, fault)) _exit(3);
-      std::fputs("half of it", out.file);
-      std::fflush(out.file);
-      bool hidden = false;
-      for (const std::string& n : names_in(dir)) hidden |= n.rfind(".partial-", 0) == 0 && n.size() == 15;
-      if (!hidden) _exit(4);
-      raise(sig);
-      _exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(sig, WTERMSIG(status));
+    EXPECT_EXIT(end_while_writing(dir, sig), ::testing::KilledBySignal(sig), "");
     EXPECT_EQ((std::vector<std::string>{"old.raw"}), names_in(dir));
     EXPECT_EQ("precious bytes\n", read_file(dir + "/old.raw"));
   }
