@@ -70,18 +70,18 @@ bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head) {
   return true;
 }
 
-FlicKind flic_kind(const uint8_t* bytes, size_t n) {
+FlicMagic flic_magic(const uint8_t* bytes, size_t n) {
   ByteReader r = byte_reader(bytes, n);
   const uint16_t kind = br_u16(r);
   br_skip(r, 2);
   const uint16_t magic = br_u16(r);
-  if (!r.overrun && magic == kFliMagic) return FlicKind::kFli;
-  if (!r.overrun && magic == kFlcMagic) return FlicKind::kFlc;
-  return n >= 2 && kind == kFlicCelSpriteMagic ? FlicKind::kCelSprite : FlicKind::kNone;
+  if (!r.overrun && magic == kFliMagic) return FlicMagic::kFli;
+  if (!r.overrun && magic == kFlcMagic) return FlicMagic::kFlc;
+  return n >= 2 && kind == kFlicCelSpriteMagic ? FlicMagic::kCelSprite : FlicMagic::kNone;
 }
 
-std::string flic_kind_fault(const uint8_t* bytes, size_t n) {
-  if (flic_kind(bytes, n) == FlicKind::kCelSprite)
+std::string flic_magic_fault(const uint8_t* bytes, size_t n) {
+  if (flic_magic(bytes, n) == FlicMagic::kCelSprite)
     return "an Animator CEL sprite (kind 0x9119), a still picture, not a FLIC animation";
   if (n < static_cast<size_t>(kFliHeaderBytes))
     return "not a FLIC file: " + std::to_string(n) + " bytes, shorter than the 128-byte header";
@@ -94,13 +94,13 @@ bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) 
   f = FlicFile{};
   f.bytes = bytes;
   f.size = n;
-  if (n < static_cast<size_t>(kFliHeaderBytes)) return fail(fault, flic_kind_fault(bytes, n));
+  if (n < static_cast<size_t>(kFliHeaderBytes)) return fail(fault, flic_magic_fault(bytes, n));
   FliHeader h = fli_parse_header(bytes, n);
   f.magic = h.magic;
   f.frames = h.frames;
   f.depth = h.depth;
-  if (FlicKind kind = flic_kind(bytes, n); kind != FlicKind::kFli && kind != FlicKind::kFlc)
-    return fail(fault, flic_kind_fault(bytes, n));
+  if (FlicMagic kind = flic_magic(bytes, n); kind != FlicMagic::kFli && kind != FlicMagic::kFlc)
+    return fail(fault, flic_magic_fault(bytes, n));
   f.flc = h.magic == kFlcMagic;
   // An FLI picture is the screen's whatever its header says, as in the player.
   f.width = f.flc ? h.width : kScreenWidth;

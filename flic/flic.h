@@ -34,12 +34,12 @@ struct FlicFile {
 // What a file is, by its magic: the one judgement of every reader and tool.
 // bytes[0..n) are its first bytes (the FLIC magic is bytes 4-5, a CEL
 // sprite's kind bytes 0-1; a FLIC's magic is looked at first).
-enum class FlicKind { kNone, kFli, kFlc, kCelSprite };
-FlicKind flic_kind(const uint8_t* bytes, size_t n);
+enum class FlicMagic { kNone, kFli, kFlc, kCelSprite };
+FlicMagic flic_magic(const uint8_t* bytes, size_t n);
 
 // Why bytes[0..n) are no FLIC file (no file name): shorter than the header,
 // an Animator CEL sprite (a still picture), or the magic found.
-std::string flic_kind_fault(const uint8_t* bytes, size_t n);
+std::string flic_magic_fault(const uint8_t* bytes, size_t n);
 
 // Judges the header in bytes[0..n) (the whole file or at least its first
 // 128 bytes): false with the fault in `fault` (no file name) for a file

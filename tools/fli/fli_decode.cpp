@@ -156,7 +156,7 @@ int read_input(const std::string& path, DecodeInput& in) {
     std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
-  if (flic_kind(in.bytes.data(), in.bytes.size()) == FlicKind::kCelSprite) {
+  if (flic_magic(in.bytes.data(), in.bytes.size()) == FlicMagic::kCelSprite) {
     std::fprintf(stderr, "fli: %s: an Animator CEL sprite, a still picture: fli decode reads FLI and FLC files\n",
                  path.c_str());
     return 1;

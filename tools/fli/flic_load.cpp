@@ -45,10 +45,10 @@ bool read_fully(int fd, std::vector<uint8_t>& into, uint64_t n) {
 
 // How far a stream is read: the header's size field, or for a sprite its
 // header, palette and pixels.
-uint64_t stream_bound(const std::vector<uint8_t>& head, FlicKind kind) {
+uint64_t stream_bound(const std::vector<uint8_t>& head, FlicMagic kind) {
   ByteReader r = byte_reader(head.data(), head.size());
   const uint32_t size = br_u32(r);
-  if (kind != FlicKind::kCelSprite) return size;
+  if (kind != FlicMagic::kCelSprite) return size;
   ByteReader d = byte_reader(head.data() + kCelSizeField, head.size() - kCelSizeField);
   const uint32_t w = br_u16(d), h = br_u16(d);
   return kCelPixelsAt + static_cast<uint64_t>(w) * h;
@@ -99,9 +99,9 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<uint8_t> head;
   bool ok = read_fully(fd, head, kFliHeaderBytes);
-  const FlicKind kind = flic_kind(head.data(), head.size());
-  const bool flic = kind == FlicKind::kFli || kind == FlicKind::kFlc;
-  if (ok && (kind == FlicKind::kCelSprite || (flic && head.size() == static_cast<size_t>(kFliHeaderBytes)))) {
+  const FlicMagic kind = flic_magic(head.data(), head.size());
+  const bool flic = kind == FlicMagic::kFli || kind == FlicMagic::kFlc;
+  if (ok && (kind == FlicMagic::kCelSprite || (flic && head.size() == static_cast<size_t>(kFliHeaderBytes)))) {
     if (S_ISREG(st.st_mode)) {
       // A regular file is taken to its end, whatever its header's size
       // field claims, so that `fli info` can tell the two apart.
@@ -122,8 +122,8 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
   }
   ::close(fd);
   if (!ok) return failed(fault, path + ": read failed: " + std::strerror(errno));
-  if (kind != FlicKind::kCelSprite && (!flic || head.size() < static_cast<size_t>(kFliHeaderBytes)))
-    return failed(fault, path + ": " + flic_kind_fault(head.data(), head.size()));
+  if (kind != FlicMagic::kCelSprite && (!flic || head.size() < static_cast<size_t>(kFliHeaderBytes)))
+    return failed(fault, path + ": " + flic_magic_fault(head.data(), head.size()));
   bytes.read = std::move(head);
   bytes.bytes = bytes.read.data();
   bytes.n = bytes.read.size();
