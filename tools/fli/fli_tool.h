@@ -26,6 +26,7 @@ struct FileBytes {
   uint8_t operator[](size_t i) const { return bytes[i]; }
   const uint8_t* begin() const { return bytes; }
   const uint8_t* end() const { return bytes + n; }
+  void release();  // back to no bytes, the mapping undone
 
   const uint8_t* bytes = nullptr;
   size_t n = 0;

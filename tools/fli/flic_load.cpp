@@ -63,7 +63,7 @@ bool failed(std::string& fault, const std::string& why) {
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this == &other) return *this;
-  this->~FileBytes();
+  release();
   read = std::move(other.read);
   mapped = other.mapped;
   n = other.n;
@@ -74,11 +74,16 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   return *this;
 }
 
-FileBytes::~FileBytes() {
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() {
+#ifndef __EMSCRIPTEN__
   if (mapped) {
     FileMap m{bytes, n};
     file_unmap(m);
   }
+#endif
+  read.clear();
   bytes = nullptr;
   n = 0;
   mapped = false;
@@ -102,6 +107,11 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
   const FlicMagic kind = flic_magic(head.data(), head.size());
   const bool flic = kind == FlicMagic::kFli || kind == FlicMagic::kFlc;
   if (ok && (kind == FlicMagic::kCelSprite || (flic && head.size() == static_cast<size_t>(kFliHeaderBytes)))) {
+#ifdef __EMSCRIPTEN__
+    // The web page's files lie in its memory already: read, not mapped.
+    const uint64_t bound = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : stream_bound(head, kind);
+    if (bound > head.size()) ok = read_fully(fd, head, bound - head.size());
+#else
     if (S_ISREG(st.st_mode)) {
       // A regular file is taken to its end, whatever its header's size
       // field claims, so that `fli info` can tell the two apart.
@@ -119,6 +129,7 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
     }
     const uint64_t bound = stream_bound(head, kind);
     if (bound > head.size()) ok = read_fully(fd, head, bound - head.size());
+#endif
   }
   ::close(fd);
   if (!ok) return failed(fault, path + ": read failed: " + std::strerror(errno));
