@@ -23,10 +23,24 @@ namespace {
 
 using fixture::Bytes;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MODE13_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(MODE13_ADDRESS_SANITIZER)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs the build's fli with at most 256 MB of data memory (heap and private
-// writable mappings; a file mapped read-only is not counted).
+// writable mappings; a file mapped read-only is not counted), and for a
+// minute at most. AddressSanitizer's shadow memory counts as data, so its
+// build runs without the limit.
 ProcessResult fli_in_256mb(const std::vector<std::string>& args, const std::string& cwd) {
-  std::string command = "ulimit -d 262144; exec timeout 60 '" + bin_path("fli") + "'";
+  std::string command = std::string(kAddressSanitizer ? "" : "ulimit -d 262144; ") + "exec timeout 60 '" +
+                        bin_path("fli") + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   return run_process({"/bin/bash", "-c", command}, cwd);
 }
