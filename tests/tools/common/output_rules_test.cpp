@@ -25,6 +25,9 @@ namespace {
 void end_while_writing(const std::string& dir, int sig) {
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  // As a program starts: the suite itself sets SIGPIPE aside for its child
+  // processes, and a signal set aside stays so.
+  signal(sig, SIG_DFL);
   output_file_use_unnamed(false);
   OutputFile out;
   std::string fault;
