@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench web install coverage
+.PHONY: all deps configure build run test bench web install uninstall coverage
 PREFIX ?= /usr/local
 
 all: build
@@ -23,6 +23,10 @@ run: build
 # The programs, manual pages, data files, desktop entry and icon under PREFIX.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Every file the last install from this build wrote (cmake's install_manifest.txt).
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 # ctest runs each test in a process of its own; the suites then run once more
 # all in one process, as `build/bin/mode13_tests` runs them by hand, so that a

@@ -10,6 +10,9 @@
 constexpr uint16_t kFliMagic = 0xAF11;       // file header bytes 4-5
 constexpr uint16_t kFlcMagic = 0xAF12;       // FLC: the same bytes 4-5
 constexpr uint16_t kFliFrameMagic = 0xF1FA;  // frame header bytes 4-5
+// Animator's CEL sprite (gfx/cel.h reads it) shares the .cel name with
+// Animator Pro's cels, which are FLC files; its kind is bytes 0-1.
+constexpr uint16_t kFlicCelSpriteMagic = 0x9119;
 
 constexpr int kFliHeaderBytes = 128;      // size u32, magic, frames, width, height, depth, flags, speed
 constexpr int kFliFrameHeaderBytes = 16;  // size u32, magic, chunk count, 8 reserved bytes

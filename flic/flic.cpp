@@ -70,21 +70,37 @@ bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head) {
   return true;
 }
 
+FlicMagic flic_magic(const uint8_t* bytes, size_t n) {
+  ByteReader r = byte_reader(bytes, n);
+  const uint16_t kind = br_u16(r);
+  br_skip(r, 2);
+  const uint16_t magic = br_u16(r);
+  if (!r.overrun && magic == kFliMagic) return FlicMagic::kFli;
+  if (!r.overrun && magic == kFlcMagic) return FlicMagic::kFlc;
+  return n >= 2 && kind == kFlicCelSpriteMagic ? FlicMagic::kCelSprite : FlicMagic::kNone;
+}
+
+std::string flic_magic_fault(const uint8_t* bytes, size_t n) {
+  if (flic_magic(bytes, n) == FlicMagic::kCelSprite)
+    return "an Animator CEL sprite (kind 0x9119), a still picture, not a FLIC animation";
+  if (n < static_cast<size_t>(kFliHeaderBytes))
+    return "not a FLIC file: " + std::to_string(n) + " bytes, shorter than the 128-byte header";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", u16_at(bytes, 4));
+  return std::string("not a FLIC file: magic ") + hex + ", neither 0xAF11 (FLI) nor 0xAF12 (FLC)";
+}
+
 bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) {
   f = FlicFile{};
   f.bytes = bytes;
   f.size = n;
-  if (n < static_cast<size_t>(kFliHeaderBytes))
-    return fail(fault, "not a FLIC file: " + std::to_string(n) + " bytes, shorter than the 128-byte header");
+  if (n < static_cast<size_t>(kFliHeaderBytes)) return fail(fault, flic_magic_fault(bytes, n));
   FliHeader h = fli_parse_header(bytes, n);
   f.magic = h.magic;
   f.frames = h.frames;
   f.depth = h.depth;
-  if (h.magic != kFliMagic && h.magic != kFlcMagic) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", h.magic);
-    return fail(fault, std::string("not a FLIC file: magic ") + hex + ", neither 0xAF11 (FLI) nor 0xAF12 (FLC)");
-  }
+  if (FlicMagic kind = flic_magic(bytes, n); kind != FlicMagic::kFli && kind != FlicMagic::kFlc)
+    return fail(fault, flic_magic_fault(bytes, n));
   f.flc = h.magic == kFlcMagic;
   // An FLI picture is the screen's whatever its header says, as in the player.
   f.width = f.flc ? h.width : kScreenWidth;
@@ -117,6 +133,18 @@ bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) 
     f.loop_frame = whole ? first_frame_from(f, f.first_frame + head.size) : f.first_frame;
   }
   return true;
+}
+
+uint32_t flic_whole_frames(const FlicFile& f) {
+  uint32_t whole = 0;
+  size_t at = f.first_frame;
+  FlicFrameHead h;
+  while (whole < f.frames + 1u && flic_frame_head(f, at, h) && h.size >= kFliFrameHeaderBytes &&
+         h.size <= f.size - at) {
+    whole++;
+    at = first_frame_from(f, at + h.size);
+  }
+  return whole;
 }
 
 DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette) {

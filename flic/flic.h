@@ -31,11 +31,26 @@ struct FlicFile {
   int16_t cel_x, cel_y;
 };
 
+// What a file is, by its magic: the one judgement of every reader and tool.
+// bytes[0..n) are its first bytes (the FLIC magic is bytes 4-5, a CEL
+// sprite's kind bytes 0-1; a FLIC's magic is looked at first).
+enum class FlicMagic { kNone, kFli, kFlc, kCelSprite };
+FlicMagic flic_magic(const uint8_t* bytes, size_t n);
+
+// Why bytes[0..n) are no FLIC file (no file name): shorter than the header,
+// an Animator CEL sprite (a still picture), or the magic found.
+std::string flic_magic_fault(const uint8_t* bytes, size_t n);
+
 // Judges the header in bytes[0..n) (the whole file or at least its first
 // 128 bytes): false with the fault in `fault` (no file name) for a file
-// that is no 8-bit FLIC, one past kFlicMaxSide either way or of no width
+// that is no 8-bit FLIC (a CEL sprite named as one), one past kFlicMaxSide either way or of no width
 // or height, or one whose frame offsets lie outside the n bytes given.
 bool flic_open(const uint8_t* bytes, size_t n, FlicFile& file, std::string& fault);
+
+// How many of the file's frames (the ring frame counted, so at most frames
+// + 1) lie whole in its bytes, in file order from frame 1: where a file that
+// is cut short, or claims more frames than it holds, runs out.
+uint32_t flic_whole_frames(const FlicFile& file);
 
 // The target for the file's frames: its size and rules, the caller's
 // pixels (width x height bytes) and palette (768 bytes).

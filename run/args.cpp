@@ -26,14 +26,32 @@ void print_usage(std::FILE* to, const char* program) {
   std::exit(failed ? 1 : 0);
 }
 
+// What the program does, for the host it is built with (MODE13_HOST_TERMINAL
+// for mode13-term).
+#ifdef MODE13_HOST_TERMINAL
+const char kWhatItDoes[] =
+    "Plays the mode13 demo in the terminal it is started in: an FLI animation in the\n"
+    "320 x 200, 256-colour mode with twelve planes flying over it and a caption in\n"
+    "ASCII and Hangul, each terminal cell two picture rows of half blocks in colour.\n"
+    "Any key switches between orbit.fli and earth.fli; Escape ends the run. Ctrl+C,\n"
+    "Ctrl+Z and Ctrl+\\ keep their meaning for the terminal. Standard output must be\n"
+    "a terminal (COLORTERM=truecolor or 24bit: colours as they are; else xterm's 256).\n"
+    "\n";
+#else
+const char kWhatItDoes[] =
+    "Plays the mode13 demo in a window: an FLI animation in the 320 x 200, 256-colour\n"
+    "mode at 4:3 with twelve planes flying over it and a caption in ASCII and Hangul.\n"
+    "Any key switches between orbit.fli and earth.fli; Alt+Enter switches full screen;\n"
+    "Escape, or closing the window, ends the run. Without a display it says so and\n"
+    "exits 1 (mode13-term plays in a terminal, mode13-record without either).\n"
+    "\n";
+#endif
+
 void print_help(const char* program) {
   print_usage(stdout, program);
   std::printf(
       "\n"
-      "Plays the mode13 demo: an FLI animation in the 320 x 200, 256-colour mode with\n"
-      "twelve planes flying over it and a caption in ASCII and Hangul. Any key switches\n"
-      "between orbit.fli and earth.fli; Escape, or closing the window, ends the run.\n"
-      "\n"
+      "%s"
       "A pass is one turn of the demo's frame loop: it steps the animation, draws the\n"
       "planes and the caption, presents the picture and reads at most one key. The\n"
       "demo runs 70 passes a second (MODE13_PASS_RATE=N sets another rate, 0 none).\n"
@@ -45,7 +63,10 @@ void print_help(const char* program) {
       "\n"
       "Example:\n"
       "  %s --data build/data\n",
-      installed_data_dir() != nullptr ? installed_data_dir() : "the current folder", program);
+      kWhatItDoes, installed_data_dir() != nullptr ? installed_data_dir()
+                                               : "the current folder; installed, the data\n"
+                                                 "               installed with it",
+      program);
 }
 
 }  // namespace

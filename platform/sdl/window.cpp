@@ -13,6 +13,7 @@
 #include "platform/sdl/keys.h"
 #include "platform/pace.h"
 #include "platform/sdl/scale.h"
+#include "platform/sdl/video.h"
 #ifdef MODE13_X11
 #include "platform/sdl/x11_gone.h"
 #endif
@@ -49,38 +50,6 @@ int64_t now_ns() {
                cause);
   SDL_Quit();
   std::exit(1);
-}
-
-// Starts SDL's video on the first driver that can show a window. Unless the
-// user names one in SDL_VIDEODRIVER, the drivers that show nothing
-// (offscreen, dummy) are passed over, since a demo nobody can see is no
-// success, and so are X11 and Wayland when no server is named, whose
-// libraries would only add complaints of their own to the terminal.
-bool init_video(std::string* cause) {
-  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-    *cause = SDL_GetError();
-    return false;
-  }
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
-    std::string name = SDL_GetVideoDriver(i);
-    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
-    if (name == "x11" && std::getenv("DISPLAY") == nullptr) {
-      if (cause->empty()) *cause = "DISPLAY is not set";
-      continue;
-    }
-    if (name == "wayland" && std::getenv("WAYLAND_DISPLAY") == nullptr) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-    // SDL says only that the driver is not available; for X11 the reason is
-    // nearly always a server that cannot be reached.
-    if (cause->empty())
-      *cause = name == "x11" ? std::string("no X server at DISPLAY=") + std::getenv("DISPLAY") +
-                                   ": " + SDL_GetError()
-                             : std::string(SDL_GetError());
-  }
-  if (cause->empty()) *cause = "no video driver";
-  return false;
 }
 
 void read_pass_rate() {
@@ -147,12 +116,12 @@ void open_window() {
   // in the environment still chooses OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::string cause;
-  if (!init_video(&cause)) no_window(cause.c_str());
+  if (!sdl_video_start(&cause)) no_window(cause.c_str());
   host.window = SDL_CreateWindow("mode13", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
   if (host.window == nullptr) no_window(SDL_GetError());
 #ifdef MODE13_X11
-  x11_watch_destroyed_window();
+  x11_watch_destroyed_window([] { key_queue_push(27); });  // as closing the window does
 #endif
   SDL_SetWindowMinimumSize(host.window, kScreenWidth, kScreenHeight * 6 / 5);
   if (SDL_GetWindowSurface(host.window) == nullptr) no_window(SDL_GetError());

@@ -19,3 +19,7 @@ void syllable_state_reset();
 int fli_decode_path_count();
 const char* fli_decode_path_name(int index);
 void fli_decode_use_path(int index);
+// Outputs made with a hidden name beside the target (off), as on file systems
+// without unnamed temporary files, or unnamed where they can be (on, as the
+// tools have it) (tools/common/output_file.cpp).
+void output_file_use_unnamed(bool on);

@@ -18,6 +18,8 @@ std::string process_temp_dir(const std::string& tag);
 std::string put_test_file(const std::string& tag, const std::string& name, const std::vector<uint8_t>& bytes);
 
 std::string read_file(const std::string& path);
+// The names in a folder, sorted, hidden ones included.
+std::vector<std::string> names_in(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 void copy_file(const std::string& from, const std::string& to);

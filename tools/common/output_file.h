@@ -1,15 +1,24 @@
 // Output files of the command-line tools, written so that no run loses a
-// file: the bytes go to a temporary name beside the target and are renamed
-// into place only when complete, so a run that fails (a missing data file,
-// a full disk, an interrupt) leaves what was there before untouched. A target
-// that is one of the run's inputs is refused before anything is written.
+// file: the bytes go to a temporary file beside the target and are put into
+// place only when complete, so a run that fails (a missing data file, a full
+// disk, an interrupt, even SIGKILL) leaves what was there before untouched.
+// Where the file system allows it the temporary file has no name at all
+// (O_TMPFILE) until it is linked into place, so that nothing is left behind
+// however the process ends; elsewhere it is a hidden name beside the target
+// (".partial-XXXXXX", short enough for any target name), removed on exit
+// and on every signal whose default ends the process. The target's folder is
+// held open from the start, so that a run that changes its working folder,
+// or works in one deeper than PATH_MAX, still puts the file where it was
+// named. A target that is one of the run's inputs is refused before anything
+// is written.
 //
 // The replace rule: an existing regular file is replaced, as cp and cc -o
 // replace theirs, keeping its permission bits; there is no -y/-n pair, since
 // a replacement happens only once the new file is whole. A target that
 // exists and is not a regular file (/dev/null, a FIFO, a terminal) is written
 // directly, as standard output is; a directory is refused. A symbolic link is
-// followed and the file it names is replaced.
+// followed and the file it names is replaced, or made when the link dangles
+// (as cp and the shell's > do).
 #pragma once
 #include <cstdio>
 #include <string>
@@ -19,7 +28,12 @@ struct OutputFile {
   std::FILE* file = nullptr;  // where the bytes go while the output is open
   std::string name;           // for messages: the target, or "standard output"
   std::string target;         // the final path; empty when written directly
-  std::string temp;           // the temporary path beside it; empty when direct
+  int dir_fd = -1;            // the target's folder; -1 when written directly
+  std::string base;           // the target's name in that folder
+  std::string temp;           // the temporary name there; empty when it has none
+  bool unnamed = false;       // the temporary file has no name yet (O_TMPFILE)
+  bool existed = false;       // the target was there (so it is replaced by rename)
+  unsigned mode = 0;          // the permission bits the file gets
 };
 
 // True when path names the same file (device and inode) as one of inputs
@@ -32,16 +46,27 @@ bool same_file_as_any(const std::string& path, const std::vector<std::string>& i
 bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs,
                  std::string& fault);
 
-// Flushes and closes the output and renames the temporary file onto the
-// target. False with "NAME: write failed" (or the rename's cause) in fault;
+// Flushes and closes the output and puts the temporary file into place.
+// False with "NAME: cause" (output_write_fault's, or the rename's) in fault;
 // the temporary file is removed then and the target keeps its old bytes.
 bool output_commit(OutputFile& out, std::string& fault);
 
 // Closes the output and removes its temporary file; the target is untouched.
 // Also done for every open output when the process exits without a commit
-// (std::exit, a fatal line of the demo) or is ended by SIGINT, SIGTERM,
-// SIGHUP or SIGPIPE.
+// (std::exit, a fatal line of the demo) or is ended by a signal whose default
+// ends it (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGALRM,
+// SIGUSR1, SIGABRT, SIGSEGV, ...), unless the program had set that signal
+// aside (ignored, or a handler of its own).
 void output_abandon(OutputFile& out);
+
+// Removes every named temporary file not yet put into place; safe in a
+// signal handler (for a handler that ends the process itself).
+void output_remove_temporaries();
+
+// "NAME: cause" for a write to the output of that name that just failed: the
+// system's reason ("No space left on device") where errno holds one, else
+// "write failed".
+std::string output_write_fault(const std::string& name);
 
 // Writes a whole in-memory file through output_open and output_commit.
 bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data,

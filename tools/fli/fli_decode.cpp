@@ -2,6 +2,7 @@
 // that what is written is exactly what the demo shows, frame by frame; an
 // FLC through the FLIC reader at the file's own size and 8-bit palette; the
 // pictures go out as raw records, PNGs or one GIF at the file's own pace.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,7 @@ bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::stri
   bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits);
   if (ok) return output_commit(png, fault);
   output_abandon(png);
-  fault = png.name + ": write failed";
+  fault = output_write_fault(png.name);
   return false;
 }
 
@@ -76,7 +77,7 @@ bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
   } else {
     ok = !out.to.gif.empty() ? write_gif_frame(out, n, f)
                              : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
-    if (!ok) fault = out.raw.name + ": write failed";
+    if (!ok) fault = output_write_fault(out.raw.name);
   }
   if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
   return ok;
@@ -141,7 +142,7 @@ namespace {
 struct DecodeInput {
   FileBytes bytes;
   FliHeader header;
-  FlicFile flc;  // read when is_flc
+  FlicFile flc;  // as the FLIC reader judges it (an FLI too)
   bool is_flc;
   uint32_t delay_ms;
 };
@@ -155,14 +156,14 @@ int read_input(const std::string& path, DecodeInput& in) {
     std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
-  if (in.bytes.size() >= 2 && (in.bytes[0] | in.bytes[1] << 8) == kCelMagic) {
+  if (flic_magic(in.bytes.data(), in.bytes.size()) == FlicMagic::kCelSprite) {
     std::fprintf(stderr, "fli: %s: an Animator CEL sprite, a still picture: fli decode reads FLI and FLC files\n",
                  path.c_str());
     return 1;
   }
   in.header = fli_parse_header(in.bytes.data(), in.bytes.size());
   in.is_flc = in.header.magic == kFlcMagic;
-  if (in.is_flc && !flic_open(in.bytes.data(), in.bytes.size(), in.flc, fault)) {
+  if (!flic_open(in.bytes.data(), in.bytes.size(), in.flc, fault)) {
     std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());
     return 1;
   }
@@ -203,7 +204,7 @@ bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
     out.gif = nullptr;
     if (!ok) {
       output_abandon(out.raw);
-      fault = out.raw.name + ": write failed";
+      fault = output_write_fault(out.raw.name);
       return false;
     }
   }
@@ -221,7 +222,9 @@ int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutp
   DecodeInput in;
   if (read_input(path, in) != 0) return 1;
   const bool gif = !to.gif.empty();
-  if (count == 0) count = fli_decode_default_count(in.header.frames, gif);
+  // By default no further than one frame past those the file holds whole, so
+  // that a file claiming more frames than it has does not run on for ever.
+  if (count == 0) count = std::min(fli_decode_default_count(in.header.frames, gif), flic_whole_frames(in.flc) + 1);
   std::string why;
   if (gif && !gif_timing_fits(count, in.delay_ms, why)) {
     std::fprintf(stderr, "fli: %s: --gif: %s (a frame delay of %u ms)\n", path.c_str(), why.c_str(), in.delay_ms);

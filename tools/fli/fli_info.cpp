@@ -130,7 +130,7 @@ int fli_info_command(const std::string& path) {
     std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
-  if ((bytes[0] | bytes[1] << 8) == kCelMagic) return cel_sprite_info(path, bytes);
+  if (flic_magic(bytes.data(), bytes.size()) == FlicMagic::kCelSprite) return cel_sprite_info(path, bytes);
   FlicFile f;
   if (!flic_open(bytes.data(), bytes.size(), f, fault)) {
     std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());

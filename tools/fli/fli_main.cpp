@@ -23,7 +23,8 @@ const char kUsage[] =
     "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
-    "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
+    "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n"
+    "       fli COMMAND [OPTIONS] -- FILE...   (every word after -- is a file name)\n";
 
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
 // pictures play at one pace in either form.
@@ -62,8 +63,9 @@ const char kHelp[] =
     "  fli info build/data/orbit.fli\n"
     "  fli decode build/data/orbit.fli --png frames\n"
     "  fli decode build/data/earth.fli --gif earth.gif\n"
-    "  fli decode build/data/orbit.fli -o - | ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 \\\n"
-    "      -r 14 -i - orbit.mp4\n"
+    "  fli decode build/data/orbit.fli -o - |\n"
+    "      ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 -r 70/3 -i - orbit.mp4\n"
+    "      (the rate: 70 / the speed that fli info prints, 3 for orbit.fli)\n"
     "  fli encode --speed 5 -o new.fli frames/*.png\n";
 
 [[noreturn]] void usage(const std::string& why) {
@@ -83,7 +85,7 @@ int decode_main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--count") {
-      if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number, 1 or more");
+      if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number from 1 to 100000000");
     } else if (a == "-o" || a == "--png" || a == "--gif") {
       std::string& named = a == "-o" ? to.raw : a == "--png" ? to.png_dir : to.gif;
       named = value();
@@ -163,10 +165,35 @@ int play_beside(char** argv) {
 
 }  // namespace
 
+namespace {
+
+// `--` ends the options: it is taken out, and every word after it that
+// starts with '-' is handed on as ./WORD, the same file, so that no command's
+// reading of its options below can take it for one.
+int end_options_at_dashes(int argc, char** argv, std::vector<std::string>& kept) {
+  int dashes = 0;
+  while (dashes < argc && std::strcmp(argv[dashes], "--") != 0) dashes++;
+  if (dashes == argc) return argc;
+  for (int i = dashes + 1; i < argc; i++) kept.push_back(argv[i][0] == '-' ? std::string("./") + argv[i] : argv[i]);
+  for (size_t k = 0; k < kept.size(); k++) argv[dashes + static_cast<int>(k)] = kept[k].data();
+  argv[argc - 1] = nullptr;
+  return argc - 1;
+}
+
+}  // namespace
+
 static int command_main(int argc, char** argv) {
+  std::vector<std::string> after_dashes;
+  int options_end = argc;
+  for (int i = 1; i < argc; i++)
+    if (std::strcmp(argv[i], "--") == 0) {
+      options_end = i;
+      break;
+    }
+  argc = end_options_at_dashes(argc, argv, after_dashes);
   if (argc < 2) usage("name a command: info, decode, encode or play");
   std::string command = argv[1];
-  for (int i = 1; i < argc; i++) {
+  for (int i = 1; i < options_end; i++) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::printf("%s%s", kUsage, kHelp);

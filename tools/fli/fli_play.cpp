@@ -13,12 +13,20 @@
 
 #include "flic/flic.h"
 #include "platform/sdl/scale.h"
+#include "platform/sdl/video.h"
+#ifdef MODE13_X11
+#include "platform/sdl/x11_gone.h"
+#endif
 #include "platform/vga.h"
 #include "tools/fli/fli_tool.h"
 
 namespace {
 
 constexpr int kMaxWindowW = 1280, kMaxWindowH = 960;
+// A small picture opens in more whole steps than three, until it is as wide
+// as the demo's 320 x 240 window or as tall: a window of a few pixels is
+// lost on the screen, and window managers make the smallest ones wider.
+constexpr int kMinPictureW = 320, kMinPictureH = 240;
 
 struct Shown {
   std::string name;
@@ -32,6 +40,7 @@ struct Shown {
 
 struct Player {
   std::vector<std::string> names;
+  std::vector<bool> said;  // the file's fault has been printed once
   size_t index = 0;
   Shown now;
   bool paused = false;
@@ -58,19 +67,22 @@ void restart(Shown& s) {
   s.last_frame_ms = SDL_GetTicks64();
 }
 
-bool load(const std::string& name, Shown& s) {
-  s = Shown{};
-  s.name = name;
+// Reads the file into s, which keeps what it showed when the file cannot be
+// read; the fault is printed when say is set.
+bool load(const std::string& name, Shown& s, bool say) {
+  Shown next;
+  next.name = name;
   std::string fault;
-  if (!fli_load(name, s.bytes, fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (!fli_load(name, next.bytes, fault)) {
+    if (say) std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return false;
   }
-  if (!flic_open(s.bytes.data(), s.bytes.size(), s.file, fault)) {
-    std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), fault.c_str());
+  if (!flic_open(next.bytes.data(), next.bytes.size(), next.file, fault)) {
+    if (say) std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), fault.c_str());
     return false;
   }
-  s.pixels.assign(static_cast<size_t>(s.file.width) * s.file.height, 0);
+  next.pixels.assign(static_cast<size_t>(next.file.width) * next.file.height, 0);
+  s = std::move(next);
   restart(s);
   return true;
 }
@@ -110,23 +122,36 @@ void draw(Player& p) {
   set_title(p);
 }
 
-// The window's size for a file: the largest whole multiple of its shown
-// shape up to three times that fits kMaxWindowW x kMaxWindowH, or the shape
-// scaled down to fit.
+// The window's size for a file: its shown shape three times over, or as many
+// whole times as make it kMinPictureW wide or kMinPictureH tall, as far as
+// whole multiples fit kMaxWindowW x kMaxWindowH; else the shape scaled down
+// to fit.
+PictureRect window_size(const FlicFile& f) {
+  const int w = shown_w(f), h = shown_h(f);
+  PictureRect r = fit_rect(kMaxWindowW, kMaxWindowH, w, h, true);
+  int steps = 3;
+  while (w * steps < kMinPictureW && h * steps < kMinPictureH) steps++;
+  if (r.w / w > steps) r = PictureRect{0, 0, steps * w, steps * h};
+  return r;
+}
+
 void size_window(Player& p) {
-  PictureRect r = fit_rect(kMaxWindowW, kMaxWindowH, shown_w(p.now.file), shown_h(p.now.file), true);
-  int steps = r.w / shown_w(p.now.file);
-  if (steps > 3) r = PictureRect{0, 0, 3 * shown_w(p.now.file), 3 * shown_h(p.now.file)};
+  PictureRect r = window_size(p.now.file);
   if ((SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) SDL_SetWindowSize(p.window, r.w, r.h);
 }
 
 // Opens the file `step` places on from the current one (skipping files that
-// cannot be read); false when none can.
+// cannot be read, each named once however often it is passed over); false
+// when none can.
 bool move(Player& p, int step) {
   size_t n = p.names.size();
+  p.said.resize(n, false);
   for (size_t tries = 0; tries < n; tries++) {
     p.index = (p.index + n + static_cast<size_t>(step + static_cast<int>(n))) % n;
-    if (load(p.names[p.index], p.now)) {
+    bool say = !p.said[p.index];
+    if (!load(p.names[p.index], p.now, say)) {
+      p.said[p.index] = true;
+    } else {
       if (p.window != nullptr) size_window(p);
       return true;
     }
@@ -163,27 +188,28 @@ bool key(Player& p, const SDL_KeyboardEvent& k) {
 
 // The next frame once more than the delay has passed since the last, as in
 // the demo's player; with several files, the one after the ring frame's
-// time is the next file's first.
-void advance(Player& p) {
+// time is the next file's first. False when none of them can be read any
+// more (all deleted or changed while playing).
+bool advance(Player& p) {
   Shown& s = p.now;
   uint64_t now = SDL_GetTicks64();
-  if (p.paused || now - s.last_frame_ms <= s.file.delay_ms) return;
+  if (p.paused || now - s.last_frame_ms <= s.file.delay_ms) return true;
   if (p.names.size() > 1 && s.play.frame == s.file.frames + 1u) {
-    move(p, 1);
+    if (!move(p, 1)) return false;
   } else {
     flic_next(s.file, s.play, flic_target(s.file, s.pixels.data(), s.palette));
     s.last_frame_ms = now;
   }
   draw(p);
+  return true;
 }
 
-[[noreturn]] void no_window(const std::string& cause) {
-  std::fprintf(stderr, "fli: no window could be opened (%s); fli decode writes the frames without one\n", cause.c_str());
-  SDL_Quit();
-  std::exit(1);
-}
+std::string no_display_cause;
+bool window_gone = false;
 
 }  // namespace
+
+const std::string& fli_play_no_display_cause() { return no_display_cause; }
 
 int fli_play_command(const std::vector<std::string>& files) {
   Player p;
@@ -191,18 +217,26 @@ int fli_play_command(const std::vector<std::string>& files) {
   if (!move(p, 0)) return 1;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr)
-    no_window("DISPLAY is not set");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
-  p.window = SDL_CreateWindow("fli play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_RESIZABLE);
-  if (p.window == nullptr) no_window(SDL_GetError());
-  size_window(p);
+  no_display_cause.clear();
+  if (!sdl_video_start(&no_display_cause)) return kFliPlayNoDisplay;
+  PictureRect size = window_size(p.now.file);
+  p.window = SDL_CreateWindow("fli play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                              SDL_WINDOW_RESIZABLE);
+  if (p.window == nullptr) {
+    no_display_cause = SDL_GetError();
+    SDL_Quit();
+    return kFliPlayNoDisplay;
+  }
+#ifdef MODE13_X11
+  window_gone = false;
+  x11_watch_destroyed_window([] { window_gone = true; });
+#endif
   draw(p);
   // Polled, with a short sleep when nothing came: SDL's waiting for events
   // wakes itself through a second X connection, and a wake-up sent to the
   // window as it is destroyed ends the process in Xlib's error handler.
-  for (bool going = true; going;) {
+  int status = 0;
+  for (bool going = true; going && !window_gone;) {
     SDL_Event e;
     bool any = false;
     while (going && SDL_PollEvent(&e) != 0) {
@@ -214,11 +248,19 @@ int fli_play_command(const std::vector<std::string>& files) {
         draw(p);
     }
     if (!going) break;
-    advance(p);
+    if (!advance(p)) {
+      std::fprintf(stderr, "fli: play: none of the files can be read any more\n");
+      status = 1;
+      break;
+    }
     if (!any) SDL_Delay(5);
   }
   SDL_FreeSurface(p.staging);
+#ifdef MODE13_X11
+  x11_destroy_window(p.window);
+#else
   SDL_DestroyWindow(p.window);
+#endif
   SDL_Quit();
-  return 0;
+  return status;
 }

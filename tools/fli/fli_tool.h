@@ -4,38 +4,43 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
-// The blocks a loaded file is held in. One of a few megabytes starts on a
-// 2 MB line and is offered to the kernel's huge pages, so that its pages
-// come in a few faults, each cleared in one go, instead of one fault a 4 KB
-// page: for earth.fli that was more time than reading its bytes.
-void* file_block_alloc(size_t n);
-void file_block_free(void* block);
-template <typename T>
-struct FileBlocks {
-  using value_type = T;
-  FileBlocks() = default;
-  template <typename U>
-  FileBlocks(const FileBlocks<U>&) {}
-  T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* p = file_block_alloc(n * sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t) { file_block_free(p); }
-  friend bool operator==(const FileBlocks&, const FileBlocks&) { return true; }
+// A file's bytes as the `fli` commands hold them. A regular file is mapped
+// read-only (tools/file_map.h): memory stays bounded by the frames looked
+// at, whatever its size, and a file cut short while mapped ends the run with
+// the "damaged" line. Anything else (a pipe, a device) is read into memory,
+// no further than its header's size field (at most 4 GiB). Move-only.
+struct FileBytes {
+  FileBytes() = default;
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+  const uint8_t* data() const { return bytes; }
+  size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  uint8_t operator[](size_t i) const { return bytes[i]; }
+  const uint8_t* begin() const { return bytes; }
+  const uint8_t* end() const { return bytes + n; }
+  void release();  // back to no bytes, the mapping undone
+
+  const uint8_t* bytes = nullptr;
+  size_t n = 0;
+  bool mapped = false;         // bytes are a mapping of the file
+  std::vector<uint8_t> read;   // else they are these
 };
-using FileBytes = std::vector<uint8_t, FileBlocks<uint8_t>>;
 
 // Reads a file that should be a FLIC animation (FLI or FLC) or an Animator
-// CEL sprite: the header first, then only as far as the file's own size (a
-// regular file's length; otherwise the header's size field). False, with
-// the fault in `fault` ("FILE: ..."), when it cannot be read or is none of
-// these at all.
+// CEL sprite: its first 128 bytes are judged before anything more (a
+// device, a stream of zeros, a picture of another kind is refused there),
+// then a regular file is mapped whole and anything else read no further
+// than its header's size field, or for a sprite its pixels. A FIFO with no
+// writer is found empty at once, not waited on. False, with the fault in
+// `fault` ("FILE: ..."), when it cannot be read or is none of these at all.
 bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault);
 
 // Prints the header, one line per frame with its chunks, and every fault
@@ -82,8 +87,12 @@ int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms,
                        const std::string& out_path);
 
 // Plays the files in a window, one after another (one file loops), each at
-// its own pace; 1 with one line when no file could be read or no window
-// opened.
+// its own pace: 0 when ended by a key or by the window closed or destroyed
+// from outside; 1 with one line when no file could be read, or none any
+// more; kFliPlayNoDisplay, with nothing printed, when no video driver can
+// show a window (the drivers that show nothing are refused), the cause in
+// fli_play_no_display_cause(). The files are read before the display is
+// tried, so their faults come first.
 int fli_play_command(const std::vector<std::string>& files);
 
 // Plays the files in the terminal that standard output is (kitty graphics,
@@ -92,3 +101,5 @@ int fli_play_command(const std::vector<std::string>& files);
 // line (status 1). Returns the status: 0 after Q or Escape, 1 when no file
 // could be read.
 int fli_play_term_command(const std::vector<std::string>& files);
+constexpr int kFliPlayNoDisplay = 3;
+const std::string& fli_play_no_display_cause();

@@ -22,6 +22,7 @@
 #include "platform/served.h"
 #include "platform/vga.h"
 #include "run/run.h"
+#include "tools/common/file_map.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/record/record_options.h"
@@ -88,7 +89,7 @@ int open_outputs(const RecordOptions& o, Outputs& out) {
   out.records = record_stream(fileno(out.stream.file));
   if (o.kind == RecordOutput::kGif) {
     out.gif = gif_open(file_sink(out.stream.file), kScreenWidth, kScreenHeight);
-    if (out.gif == nullptr) return fail(out.stream.name + ": write failed");
+    if (out.gif == nullptr) return fail(output_write_fault(out.stream.name));
   }
   return 0;
 }
@@ -99,7 +100,7 @@ int write_png_picture(Outputs& out, const uint8_t* pixels, const uint8_t* dac, u
   if (!output_open(png, png_name(out.png_dir, n), out.inputs, fault)) return fail(fault);
   if (!write_png(file_sink(png.file), pixels, kScreenWidth, kScreenHeight, dac, 6)) {
     output_abandon(png);
-    return fail(png.name + ": write failed");
+    return fail(output_write_fault(png.name));
   }
   return output_commit(png, fault) ? 0 : fail(fault);
 }
@@ -112,7 +113,7 @@ int write_picture(const RecordOptions& o, Outputs& out, const uint8_t* pixels, c
   bool ok = o.kind == RecordOutput::kRaw
                 ? record_stream_put(out.records, pixels, kScreenBytes, dac, 6)
                 : gif_add(out.gif, pixels, dac, 6, static_cast<double>(pass) * o.ms_per_pass);
-  return ok ? 0 : fail(out.stream.name + ": write failed");
+  return ok ? 0 : fail(output_write_fault(out.stream.name));
 }
 
 // What the present hook writes with; after a failed write it writes no more.
@@ -131,21 +132,16 @@ void write_presented(void* context, const uint8_t* screen, const uint8_t* dac) {
   if (!r->failed) r->failed = write_picture(*r->options, *r->out, screen, dac, ++r->recorded, r->pass) != 0;
 }
 
-// A file mapped whole and read-only; bytes is null when it could not be.
-struct MappedFile {
-  const uint8_t* bytes = nullptr;
-  size_t size = 0;
-};
-
-MappedFile map_file(const char* name) {
-  MappedFile m;
+// A file mapped whole and read-only (bytes null when it could not be), its
+// pages past an end it is cut to while the run goes on reading as zeros, so
+// that the run plays on as the hosts that read the file do.
+FileMap map_data_file(const char* name) {
+  FileMap m;
   int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return m;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) m = MappedFile{static_cast<const uint8_t*>(p), static_cast<size_t>(st.st_size)};
-  }
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    file_map(fd, static_cast<size_t>(st.st_size), name, FileMapCut::kZeros, false, m);
   ::close(fd);
   return m;
 }
@@ -155,10 +151,10 @@ MappedFile map_file(const char* name) {
 // start for the one that may never be played. A file that cannot be mapped
 // (missing, not a regular file) is left to the player, which meets it as the
 // demo would. The mappings last until the process ends.
-void serve_animations(MappedFile (&files)[2]) {
+void serve_animations(FileMap (&files)[2]) {
   for (int i = 0; i < 2; i++) {
     const char* name = run_state().animation_names[i].text;
-    files[i] = map_file(name);
+    files[i] = map_data_file(name);
     if (files[i].bytes != nullptr) serve_file(name, files[i].bytes, files[i].size);
   }
 }
@@ -171,7 +167,7 @@ int64_t record(const RecordOptions& o, Outputs& out) {
   headless_on_present(write_presented, &recording);
   for (auto& k : o.keys) headless_script_key(k.first, k.second);
   run_startup();
-  MappedFile animations[2];
+  FileMap animations[2];
   serve_animations(animations);
   uint32_t pass = 0;
   while (pass < o.passes) {
@@ -195,7 +191,7 @@ int close_outputs(const RecordOptions& o, Outputs& out, uint32_t passes) {
     out.gif = nullptr;
     if (!ok) {
       output_abandon(out.stream);
-      return fail(out.stream.name + ": write failed");
+      return fail(output_write_fault(out.stream.name));
     }
   }
   return output_commit(out.stream, fault) ? 0 : fail(fault);

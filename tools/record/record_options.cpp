@@ -21,6 +21,7 @@ const char kUsage[] =
     "                     [--max-size BYTES] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n";
 
 const char kHelp[] =
+    "\n"
     "Runs the demo without a window and records every picture it presents.\n"
     "\n"
     "A pass is one turn of the demo's frame loop: it steps the animation, draws the\n"
@@ -52,7 +53,8 @@ const char kHelp[] =
     "      -s 320x200 -r 70 -i - demo.mp4\n";
 
 // The installed program records its installed data; the build tree's the
-// current folder's.
+// current folder's. The manual page is made from the build tree's help.
+constexpr char kBuildTreeData[] = "the current folder; installed, the data installed with it";
 const char* default_data_dir() { return installed_data_dir() != nullptr ? installed_data_dir() : "."; }
 
 [[noreturn]] void usage(const std::string& why) {
@@ -95,7 +97,7 @@ RecordOptions parse_record_options(int argc, char** argv) {
     };
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      std::printf(kHelp, default_data_dir());
+      std::printf(kHelp, installed_data_dir() != nullptr ? installed_data_dir() : kBuildTreeData);
       std::exit(finish_stdout("mode13-record", 0));
     } else if (a == "--version") {
       print_version("mode13-record");

@@ -173,6 +173,18 @@ TEST_F(WindowTest, AWindowDestroyedFromOutsideEndsTheRunAsAClosedOne) {
   EXPECT_EQ("", err());
 }
 
+// Its connection killed (xdotool windowkill, xkill) the same: status 0 and
+// nothing printed, where Xlib's "X connection ... broken" and status 1 were.
+TEST_F(WindowTest, AWindowWhoseConnectionIsKilledEndsTheRunAsAClosedOne) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(clock_until([](const Playing& p) { return p.valid; }).valid);
+  ProcessResult killed = xvfb::x_tool(server, "xdotool", {"windowkill", window});
+  EXPECT_EQ(0, killed.status) << killed.err;
+  EXPECT_EQ(0, wait_exit());
+  EXPECT_EQ("", out());
+  EXPECT_EQ("", err());
+}
+
 TEST_F(WindowTest, AnInvalidPassRateIsReportedOnceAndTheRunGoesOn) {
   ASSERT_NO_FATAL_FAILURE(start({"MODE13_PASS_RATE=fast"}));
   Playing p = clock_until([](const Playing& q) { return q.valid && q.frame >= 5; });

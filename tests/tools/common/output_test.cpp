@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 std::vector<std::string> with(std::vector<std::string> argv, const std::vector<std::string>& more) {
   argv.insert(argv.end(), more.begin(), more.end());
   return argv;
@@ -152,32 +145,45 @@ TEST(CliOutput, AFinishedRunReplacesTheOldFileAsDocumented) {
   EXPECT_NE(std::string::npos, folder.err.find("is a directory")) << folder.err;
 }
 
-// A run ended from outside (Ctrl-C, kill) takes its temporary file with it
-// and leaves the old file as it was.
+// True once the process holds a file open in dir: its output, under way.
+bool writes_into(pid_t pid, const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string to = fs::read_symlink(e.path(), ec).string();
+    if (!ec && to.rfind(dir + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
+// A run ended from outside (Ctrl-C, kill, SIGKILL itself, a quit key, a
+// file-size limit, an alarm) leaves the old file as it was and no temporary
+// file beside it.
 TEST(CliOutput, ARunEndedBySignalLeavesTheOldFileAndNoTemporaryOne) {
   std::string data = linked_data_folder("signal");
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
+  std::string cwd = make_temp_dir("signal-cwd");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGALRM, SIGUSR1, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
     std::string dir = make_temp_dir("signal-out");
     write_file(dir + "/old.raw", std::string("precious bytes\n"));
+    // No core file of SIGQUIT's, wherever the system puts them.
     xvfb::Child run = xvfb::spawn(
-        {bin_path("mode13-record"), "--data", data, "--passes", "100000", "--max-size", "100000000000", "-o",
-         dir + "/old.raw"},
-        dir, {});
-    // The run is under way once its temporary file is there.
+        {"/bin/sh", "-c",
+         "ulimit -c 0; exec '" + bin_path("mode13-record") + "' --data '" + data +
+             "' --passes 100000 --max-size 100000000000 -o '" + dir + "/old.raw'"},
+        cwd, {});
     bool started = false;
     for (int i = 0; i < 2000 && !started && xvfb::running(run); i++) {
-      for (const std::string& name : names_in(dir))
-        if (name.find("partial") != std::string::npos) started = true;
+      started = writes_into(run.pid, dir);
       if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // some passes written
     kill(run.pid, sig);
     std::optional<int> status = xvfb::wait_exit(run, 60);
     xvfb::stop(run);
     EXPECT_EQ(128 + sig, status.value_or(-1));
     EXPECT_EQ("precious bytes\n", read_file(dir + "/old.raw"));
-    EXPECT_EQ((std::vector<std::string>{".stderr", ".stdout", "old.raw"}), names_in(dir));
+    EXPECT_EQ((std::vector<std::string>{"old.raw"}), names_in(dir));
   }
 }
 

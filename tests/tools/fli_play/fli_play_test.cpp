@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "tests/support/flc_fixture.h"
 #include "tests/support/support.h"
 #include "tests/support/xvfb.h"
@@ -34,11 +36,12 @@ Bytes colour_chunk(int k) {
   return fixture::chunk(4, p);
 }
 
-Bytes frames_file() {
-  flc::Picture zero{30, 20, Bytes(600, 0), Bytes(768, 0)};
+Bytes frames_file(int w = 30, int h = 20) {
+  flc::Picture zero{static_cast<uint32_t>(w), static_cast<uint32_t>(h), Bytes(static_cast<size_t>(w * h), 0),
+                    Bytes(768, 0)};
   std::vector<Bytes> frames = {fixture::frame({colour_chunk(1), fixture::chunk(15, flc::brun(zero))})};
   for (int k = 2; k <= kFrames + 1; k++) frames.push_back(fixture::frame({colour_chunk(k)}));
-  return flc::file(30, 20, 40, frames);
+  return flc::file(w, h, 40, frames);
 }
 
 class FliPlayTest : public ::testing::Test {
@@ -93,8 +96,11 @@ class FliPlayTest : public ::testing::Test {
   uint32_t pixel_until(int x, int y, uint32_t want) {
     auto end = xvfb::Clock::now() + std::chrono::seconds(20);
     uint32_t got = 0xFFFFFFFF;
+    xvfb::Geometry g = geometry();
+    g.w &= ~1;  // x11grab takes even sizes only
+    g.h &= ~1;
     do {
-      auto s = xvfb::grab(server, geometry());
+      auto s = xvfb::grab(server, g);
       if (s && x < s->w && y < s->h) got = s->at(x, y);
     } while (got != want && xvfb::Clock::now() < end);
     return got;
@@ -118,10 +124,10 @@ TEST_F(FliPlayTest, KeysPauseStepRestartAndMoveBetweenFiles) {
   ASSERT_NE(std::string::npos, t.find("frames.flc")) << t;
   int k = frame_in(t);
   ASSERT_GE(k, 1) << t;
-  // 30 x 20 in whole steps of square pixels: three times over.
+  // 30 x 20 in whole steps of square pixels, as many as make it 320 wide.
   xvfb::Geometry g = geometry();
-  EXPECT_EQ(90, g.w);
-  EXPECT_EQ(60, g.h);
+  EXPECT_EQ(330, g.w);
+  EXPECT_EQ(220, g.h);
   EXPECT_EQ(colour(k), pixel_until(45, 30, colour(k))) << t;
   key("Right");
   int next = k == kFrames + 1 ? 2 : k + 1;  // after the ring frame the loop goes on at frame 2
@@ -171,16 +177,102 @@ TEST_F(FliPlayTest, FAndAltEnterToggleFullScreen) {
   // With no window manager on the test server the X window keeps its size
   // while SDL draws for the whole 1280 x 1024 screen (as the demo's window
   // test sees too): 42 steps of 30 x 20, 1260 x 840 from (10, 92), so the
-  // window's own 90 x 60 corner turns black.
+  // window's own top-left corner turns black.
   EXPECT_EQ(0u, pixel_until(45, 30, 0));
   EXPECT_EQ(0u, pixel_until(5, 55, 0));
   key("alt+Return");
   EXPECT_EQ(colour(k), pixel_until(45, 30, colour(k)));
   EXPECT_EQ(colour(k), pixel_until(1, 1, colour(k)));
-  EXPECT_EQ(90, geometry().w);
-  EXPECT_EQ(60, geometry().h);
+  EXPECT_EQ(330, geometry().w);
+  EXPECT_EQ(220, geometry().h);
   key("Escape");
   EXPECT_EQ(0, xvfb::wait_exit(play, 30)) << read_file(play.err_path);
+}
+
+// A window destroyed from outside, or its client's connection killed, ends
+// play as closing it does: status 0, nothing printed (X's own reports and
+// status 1 before).
+TEST_F(FliPlayTest, AWindowDestroyedOrKilledFromOutsideEndsQuietlyWithSuccess) {
+  for (const char* how : {"windowclose", "windowkill"}) {
+    SCOPED_TRACE(how);
+    window.clear();
+    ASSERT_NO_FATAL_FAILURE(start({"frames.flc"}));
+    EXPECT_EQ(0, xvfb::x_tool(server, "xdotool", {how, window}).status);
+    EXPECT_EQ(0, xvfb::wait_exit(play, 30));
+    EXPECT_EQ("", read_file(play.err_path));
+    EXPECT_EQ("", read_file(play.out_path));
+  }
+}
+
+// Pictures of a few pixels open in as many whole steps as make them 320
+// wide or 240 tall (a 3 x 3 window before), not only three.
+TEST_F(FliPlayTest, ATinyPictureOpensInWholeStepsAtLeastTheDemosWindowWideOrTall) {
+  struct Case {
+    int w, h, window_w, window_h;
+  };
+  for (Case c : {Case{3, 3, 240, 240}, Case{9, 6, 324, 216}, Case{2, 40, 12, 240}}) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    std::string name = "tiny" + std::to_string(c.w) + ".flc";
+    write_file(dir + "/" + name, frames_file(c.w, c.h));
+    window.clear();
+    ASSERT_NO_FATAL_FAILURE(start({name}));
+    key("space");
+    int k = frame_in(title_with("(paused)"));
+    xvfb::Geometry g = geometry();
+    for (auto end = xvfb::Clock::now() + std::chrono::seconds(10);
+         (g.w != c.window_w || g.h != c.window_h) && xvfb::Clock::now() < end; g = geometry())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(c.window_w, g.w);
+    EXPECT_EQ(c.window_h, g.h);
+    EXPECT_EQ(colour(k), pixel_until(c.window_w - 2, c.window_h - 2, colour(k)));
+    key("Escape");
+    EXPECT_EQ(0, xvfb::wait_exit(play, 30)) << read_file(play.err_path);
+  }
+}
+
+// Every file deleted while playing: once the next cannot be read, play ends
+// with status 1 and a line, each file named once (a blank window
+// naming the missing files again every round before).
+TEST_F(FliPlayTest, WhenNoneOfTheFilesCanBeReadAnyMorePlayEndsWithOne) {
+  copy_file(dir + "/frames.flc", dir + "/second.flc");
+  ASSERT_NO_FATAL_FAILURE(start({"frames.flc", "second.flc"}));
+  std::filesystem::remove(dir + "/frames.flc");
+  std::filesystem::remove(dir + "/second.flc");
+  EXPECT_EQ(1, xvfb::wait_exit(play, 30));
+  std::string e = read_file(play.err_path);
+  EXPECT_EQ(3, std::count(e.begin(), e.end(), '\n')) << e;
+  for (const char* line : {"frames.flc: No such file", "second.flc: No such file", "none of the files"}) {
+    size_t at = e.find(line);
+    EXPECT_NE(std::string::npos, at) << e;
+    EXPECT_EQ(std::string::npos, e.find(line, at + 1)) << e;
+  }
+}
+
+// A display that is named but not there: no driver that shows nothing
+// stands in for it (SDL's offscreen driver ran for ever before, with no
+// window and no message). The demo refuses the same way.
+TEST(FliPlay, ADisplayThatIsNotThereIsRefusedInOneLineWithOne) {
+  std::string dir = make_temp_dir("fli-play-dead-display");
+  write_file(dir + "/frames.flc", frames_file());
+  int n = 7000 + static_cast<int>(::getpid() % 1000);
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) n++;
+  const std::vector<std::vector<std::string>> displays = {
+      {"DISPLAY=:" + std::to_string(n)},
+      {"WAYLAND_DISPLAY=" + dir + "/no-such-socket", "XDG_RUNTIME_DIR=" + dir},
+  };
+  for (const auto& env : displays) {
+    SCOPED_TRACE(env[0]);
+    ProcessResult r = run_process({bin_path("fli"), "play", dir + "/frames.flc"}, dir, "", env);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("no window")) << r.err;
+    r = run_process({bin_path("mode13")}, data_path(""), "", env);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("no window")) << r.err;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FliPlay, WithoutADisplaySaysSoInOneLineAndEndsWithOne) {
