@@ -2,6 +2,8 @@
 // `fli` commands start without loading SDL2 and the libraries beneath it.
 // `fli` has read the command line already and runs this one in its place
 // with the files named: fli-play FILE...
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,8 @@ const char kHelp[] =
     "  -h, --help   this help\n"
     "  --version    the version\n"
     "\n"
-    "Without a display that can show a window it says so in one line and exits 1.\n"
+    "Without a display that can show a window it plays in the terminal when standard\n"
+    "output is one (as fli play --term), and otherwise says so in one line and exits 1.\n"
     "\n"
     "Example:\n"
     "  fli-play build/data/orbit.fli build/data/earth.fli\n";
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) usage("name at least one FILE");
   int status = fli_play_command(files);
+  // No window to show them in: a terminal shows them in its own cells or
+  // pixels, as fli play --term does.
+  if (status == kFliPlayNoDisplay && isatty(STDOUT_FILENO)) status = fli_play_term_command(files);
   if (status == kFliPlayNoDisplay) {
     std::fprintf(stderr, "fli: no window could be opened (%s); fli decode writes the frames without one\n",
                  fli_play_no_display_cause().c_str());

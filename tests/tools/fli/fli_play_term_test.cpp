@@ -144,14 +144,19 @@ TEST_F(FliPlayTerm, NAndPMoveBetweenFiles) {
 }
 
 TEST_F(FliPlayTerm, WithoutADisplayATerminalPlaysInHalfBlocks) {
-  // No display, no choice made, and a terminal that does not answer: the
-  // frame's colour (40, 215, 7) through the 6-bit DAC of half blocks.
-  PtyRun r = start({"a.flc"}, {"COLORTERM=truecolor"});
-  EXPECT_TRUE(pty_read(r, 20, [](const std::string& o) { return o.find("8;2;40;215;4m") != std::string::npos; }));
-  pty_write(r, "Q");
-  EXPECT_EQ(0, pty_wait(r));
-  EXPECT_TRUE(same_modes(r.modes, pty_modes(r)));
-  pty_close(r);
+  // No display, or one that is named but not there (fli-play finds no window
+  // to open and hands over to the terminal), no choice made, and a terminal
+  // that does not answer: the frame's colour (40, 215, 7) through the 6-bit
+  // DAC of half blocks.
+  for (const std::string& display : {std::string("WAYLAND_DISPLAY="), "WAYLAND_DISPLAY=" + dir + "/no-such-socket"}) {
+    SCOPED_TRACE(display);
+    PtyRun r = start({"a.flc"}, {"COLORTERM=truecolor", display});
+    EXPECT_TRUE(pty_read(r, 20, [](const std::string& o) { return o.find("8;2;40;215;4m") != std::string::npos; }));
+    pty_write(r, "Q");
+    EXPECT_EQ(0, pty_wait(r));
+    EXPECT_TRUE(same_modes(r.modes, pty_modes(r)));
+    pty_close(r);
+  }
 }
 
 TEST_F(FliPlayTerm, RefusesWhenStandardOutputIsNoTerminal) {
