@@ -129,21 +129,109 @@ void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
   play = FlicPlay{file.first_frame, 0, false, 0};
 }
 
-bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
+namespace {
+
+// What a step of play decodes: everything, or the palette chunks alone (to
+// replay the palette on the way to a key frame).
+enum class Part { kAll, kPalette };
+
+bool is_palette_chunk(uint16_t type, bool flc) { return type == kFliColor || (flc && type == kFlc256Color); }
+
+// The palette chunks of one frame payload, walked as decode_frame_payload
+// walks them.
+void decode_palette_chunks(const uint8_t* payload, size_t n, int16_t chunks, const DecodeTarget& t) {
+  ByteReader r = byte_reader(payload, n);
+  for (int16_t i = 0; i < chunks && br_left(r) >= static_cast<size_t>(kFliChunkHeaderBytes); i++) {
+    uint32_t size = br_u32(r);
+    uint16_t type = br_u16(r);
+    if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) return;
+    size_t len = size - kFliChunkHeaderBytes;
+    const uint8_t* data = br_take(r, len);
+    if (is_palette_chunk(type, t.flc)) decode_chunk(type, data, len, t);
+  }
+}
+
+// The frame the next step of play takes, after the loop's return if one is
+// due; false (and a return due) when it cannot be read whole.
+bool locate(const FlicFile& file, FlicPlay& play, size_t& at, FlicFrameHead& h) {
   if (play.counter > file.frames || play.rewind_due) {
     play.next = file.loop_frame;
     play.counter = 1;
     play.rewind_due = false;
   }
-  size_t at = first_frame_from(file, play.next);
-  FlicFrameHead h;
+  at = first_frame_from(file, play.next);
   if (!flic_frame_head(file, at, h) || h.size < kFliFrameHeaderBytes || h.size > file.size - at) {
     play.rewind_due = true;
     return false;
   }
-  decode_frame_payload(file.bytes + at + kFliFrameHeaderBytes, h.size - kFliFrameHeaderBytes, h.chunks, t);
+  return true;
+}
+
+void advance(FlicPlay& play, size_t at, const FlicFrameHead& h) {
   play.next = at + h.size;
   play.counter++;
   play.frame = play.counter;
+}
+
+bool step(const FlicFile& file, FlicPlay& play, const DecodeTarget& t, Part part) {
+  size_t at;
+  FlicFrameHead h;
+  if (!locate(file, play, at, h)) return false;
+  const uint8_t* payload = file.bytes + at + kFliFrameHeaderBytes;
+  const size_t n = h.size - kFliFrameHeaderBytes;
+  if (part == Part::kAll) decode_frame_payload(payload, n, h.chunks, t);
+  if (part == Part::kPalette) decode_palette_chunks(payload, n, h.chunks, t);
+  advance(play, at, h);
   return true;
+}
+
+}  // namespace
+
+bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
+  return step(file, play, t, Part::kAll);
+}
+
+bool flic_key_frame(const FlicFile& file, size_t at) {
+  FlicFrameHead h;
+  if (!flic_frame_head(file, at, h) || h.size < kFliFrameHeaderBytes || h.size > file.size - at) return false;
+  ByteReader r = byte_reader(file.bytes + at + kFliFrameHeaderBytes, h.size - kFliFrameHeaderBytes);
+  const size_t pixels = static_cast<size_t>(file.width) * file.height;
+  for (int16_t i = 0; i < h.chunks && br_left(r) >= static_cast<size_t>(kFliChunkHeaderBytes); i++) {
+    uint32_t size = br_u32(r);
+    uint16_t type = br_u16(r);
+    if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) return false;
+    size_t len = size - kFliChunkHeaderBytes;
+    br_take(r, len);  // len becomes what the frame really holds
+    if (type == kFliBlack || type == kFliBrun) return true;
+    if (type == kFliCopy) return len >= pixels;
+    if (type == kFliLc || (file.flc && type == kFlcSs2)) return false;
+  }
+  return false;  // no chunk touches the picture: it is the one before
+}
+
+std::vector<uint32_t> flic_key_frames(const FlicFile& file) {
+  std::vector<uint32_t> keys;
+  size_t at = first_frame_from(file, file.first_frame);
+  FlicFrameHead h;
+  for (uint32_t frame = 1; frame <= file.frames + 1u; frame++) {
+    if (!flic_frame_head(file, at, h) || h.size < kFliFrameHeaderBytes || h.size > file.size - at) break;
+    if (flic_key_frame(file, at)) keys.push_back(frame);
+    at = first_frame_from(file, at + h.size);
+  }
+  return keys;
+}
+
+void flic_seek(const FlicFile& file, FlicPlay& play, const DecodeTarget& t, uint32_t n) {
+  // Where play goes is found from the frame headers alone, so the walk to a
+  // far position costs a header a frame.
+  FlicPlay probe = play;
+  uint32_t last_key = 1;
+  for (uint32_t pos = 1; pos <= n; pos++) {
+    size_t at;
+    FlicFrameHead h;
+    if (!locate(file, probe, at, h)) continue;
+    if (flic_key_frame(file, at)) last_key = pos;
+    advance(probe, at, h);
+  }
+  for (uint32_t pos = 1; pos < n; pos++) step(file, play, t, pos < last_key ? Part::kPalette : Part::kAll);
 }

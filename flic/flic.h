@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "flic/fli_decode.h"
 
@@ -66,3 +67,23 @@ struct FlicFrameHead {
   int16_t chunks;
 };
 bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head);
+
+// Key frames: frames whose picture does not depend on the one before, since
+// the first chunk that touches the picture covers all of it (FLI_BLACK,
+// FLI_BRUN, or an FLI_COPY carrying every pixel). Palettes are not
+// considered: they change entry by entry, and flic_seek replays them.
+// True when the frame at `at` (a whole frame, as flic_frame_head finds it)
+// is one.
+bool flic_key_frame(const FlicFile& file, size_t at);
+
+// The file's frame numbers (1 to frames + 1, the ring frame last) that are
+// key frames, in file order. Reads only frame and chunk headers.
+std::vector<uint32_t> flic_key_frames(const FlicFile& file);
+
+// Called right after flic_restart (and whatever starting palette the caller
+// then sets): plays on so that the next flic_next gives play position n
+// (from 1, in play order: frame 1 ... the ring frame, then 2, 3, ...),
+// exactly as n - 1 calls of flic_next would leave the picture and palette,
+// but decoding the pictures only from the last key frame at or before n;
+// the frames before it give only their palette chunks.
+void flic_seek(const FlicFile& file, FlicPlay& play, const DecodeTarget& target, uint32_t n);

@@ -43,6 +43,7 @@ struct DecodeOut {
   const DecodeOutputs& to;
   const std::string& input;
   uint32_t delay_ms;  // how long each picture is shown, for the GIF
+  uint32_t from;      // the play position of the first picture written
   GifWriter* gif;
   Progress progress;
 };
@@ -57,15 +58,16 @@ bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::stri
   return false;
 }
 
-// Picture n (from 1) of the file is shown from (n - 1) frame delays on.
+// Picture n (the play position, from out.from) is shown from (n - from)
+// frame delays on.
 bool write_gif_frame(DecodeOut& out, uint32_t n, const Frame& f) {
   if (out.gif == nullptr) out.gif = gif_open(file_sink(out.raw.file), f.width, f.height);
   if (out.gif == nullptr) return false;
-  const double at_ms = static_cast<double>(n - 1) * out.delay_ms;
+  const double at_ms = static_cast<double>(n - out.from) * out.delay_ms;
   return gif_add(out.gif, f.pixels, f.palette, f.palette_bits, at_ms);
 }
 
-// Writes frame n (from 1) of the decode to the stream, the GIF or as
+// Writes frame n (the play position) of the decode to the stream, the GIF or as
 // DIR/n.png, each PNG renamed into place when whole; false after the message.
 bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
   const size_t count = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
@@ -82,20 +84,28 @@ bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
   return ok;
 }
 
-// The FLC frames in play order, at the file's size and with its 8-bit
-// palette; 0, or 1 after the message.
-int decode_flc(const FlicFile& file, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
+// The frames in play order through the FLIC reader, at the file's size and
+// with its 8-bit palette (an FLI's widened as the DAC shows it, from the
+// palette the VGA has in mode 13h, as the player starts); 0, or 1 after the
+// message.
+int decode_flic(const FlicFile& file, uint32_t count, DecodeOut& out, uint32_t& unreadable) {
   std::vector<uint8_t> pixels(static_cast<size_t>(file.width) * file.height);
   uint8_t palette[768];
   DecodeTarget target = flic_target(file, pixels.data(), palette);
   FlicPlay play;
   flic_restart(file, play, target);
-  for (uint32_t n = 1; n <= count; n++) {
+  if (!file.flc) {
+    uint8_t dac[768];
+    vga_default_palette(dac);
+    for (int i = 0; i < 768; i++) palette[i] = vga_widen(dac[i]);
+  }
+  flic_seek(file, play, target, out.from);
+  for (uint32_t n = out.from; n - out.from < count; n++) {
     // A frame it cannot read shows the last picture again, as the player does.
     if (!flic_next(file, play, target)) unreadable++;
     const Frame frame{pixels.data(), static_cast<int>(file.width), static_cast<int>(file.height), palette, 8};
     if (!write_frame(out, n, frame)) return 1;
-    progress_update(out.progress, n);
+    progress_update(out.progress, n - out.from + 1);
   }
   return 0;
 }
@@ -110,13 +120,14 @@ int decode_fli(const FileBytes& bytes, uint32_t count, DecodeOut& out, uint32_t&
   // Each call comes one millisecond after the frame delay has passed, so
   // every call decodes exactly one frame, in the order play would show them.
   uint64_t clock = 0;
-  for (uint32_t n = 1; n <= count; n++) {
+  for (uint32_t n = 1; n - out.from < count || n < out.from; n++) {
     headless_set_clock_ms(clock);
     fli_step(out.input.c_str(), canvas, back_buffer);
-    if (fli_player().rewind_due) unreadable++;
     clock += fli_player().frame_delay_ms + 1u;
+    if (n < out.from) continue;  // played, not written
+    if (fli_player().rewind_due) unreadable++;
     if (!write_frame(out, n, {canvas, kScreenWidth, kScreenHeight, vga_state().dac, 6})) return 1;
-    progress_update(out.progress, n);
+    progress_update(out.progress, n - out.from + 1);
   }
   fli_reset();
   display_close();
@@ -137,12 +148,24 @@ int fli_decode_damage_status(const std::string& path, uint32_t unreadable, uint3
 
 namespace {
 
+// Whether every frame of an FLI fits the player's buffer, so that the FLIC
+// reader, which has no such limit, gives the player's pictures.
+bool frames_fit_player(const FlicFile& f) {
+  FlicFrameHead h;
+  for (size_t at = kFliHeaderBytes; flic_frame_head(f, at, h); at += h.size) {
+    if (h.size < kFliFrameHeaderBytes || h.size > f.size - at) return true;  // the end of what can be read
+    if (h.size - kFliFrameHeaderBytes > static_cast<uint32_t>(kBackBufferBytes)) return false;
+  }
+  return true;
+}
+
 // The file to decode, judged before any output is made.
 struct DecodeInput {
   FileBytes bytes;
   FliHeader header;
-  FlicFile flc;  // read when is_flc
+  FlicFile flc;  // read when is_flc or when an FLI is read through the FLIC reader
   bool is_flc;
+  bool fits_player;  // an FLI whose frames all fit the player's buffer
   uint32_t delay_ms;
 };
 
@@ -162,7 +185,7 @@ int read_input(const std::string& path, DecodeInput& in) {
   }
   in.header = fli_parse_header(in.bytes.data(), in.bytes.size());
   in.is_flc = in.header.magic == kFlcMagic;
-  if (in.is_flc && !flic_open(in.bytes.data(), in.bytes.size(), in.flc, fault)) {
+  if (!flic_open(in.bytes.data(), in.bytes.size(), in.flc, fault) && in.is_flc) {
     std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());
     return 1;
   }
@@ -171,6 +194,7 @@ int read_input(const std::string& path, DecodeInput& in) {
     return 1;
   }
   in.delay_ms = in.is_flc ? in.flc.delay_ms : fli_delay_ms(in.header.speed);
+  in.fits_player = !in.is_flc && fault.empty() && frames_fit_player(in.flc);
   return 0;
 }
 
@@ -217,11 +241,11 @@ uint32_t fli_decode_default_count(uint16_t frames, bool gif) {
   return frames == 0 ? 1u : frames;
 }
 
-int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutputs& to) {
+int fli_decode_command(const std::string& path, const DecodeRange& range, const DecodeOutputs& to) {
   DecodeInput in;
   if (read_input(path, in) != 0) return 1;
   const bool gif = !to.gif.empty();
-  if (count == 0) count = fli_decode_default_count(in.header.frames, gif);
+  uint32_t count = range.count != 0 ? range.count : fli_decode_default_count(in.header.frames, gif);
   std::string why;
   if (gif && !gif_timing_fits(count, in.delay_ms, why)) {
     std::fprintf(stderr, "fli: %s: --gif: %s (a frame delay of %u ms)\n", path.c_str(), why.c_str(), in.delay_ms);
@@ -230,10 +254,11 @@ int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutp
   OutputFile raw;
   if (open_output(path, to, raw) != 0) return 1;
 
-  DecodeOut out{raw, record_stream(raw.file != nullptr ? fileno(raw.file) : -1), to, path, in.delay_ms, nullptr,
-                progress_start("fli decode", "frames", count)};
+  DecodeOut out{raw,    record_stream(raw.file != nullptr ? fileno(raw.file) : -1), to, path, in.delay_ms, range.from,
+                nullptr, progress_start("fli decode", "frames", count)};
   uint32_t unreadable = 0;
-  int status = in.is_flc ? decode_flc(in.flc, count, out, unreadable) : decode_fli(in.bytes, count, out, unreadable);
+  const bool reader = in.is_flc || (range.from > 1 && in.fits_player);
+  int status = reader ? decode_flic(in.flc, count, out, unreadable) : decode_fli(in.bytes, count, out, unreadable);
   if (status != 0) {
     progress_break(out.progress);
     if (out.gif != nullptr) gif_close(out.gif, 0);

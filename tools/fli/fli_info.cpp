@@ -99,6 +99,14 @@ void print_header(const FlicFile& f, const FliHeader& h, Report& report) {
     report.fault("header", "the player shows 320 x 200 x 8 whatever the header says");
 }
 
+// The frames `fli decode --from` and `fli play`'s Left key start from.
+void print_key_frames(const FlicFile& f) {
+  std::vector<uint32_t> keys = flic_key_frames(f);
+  std::string list;
+  for (uint32_t k : keys) list += (list.empty() ? " " : ", ") + std::to_string(k);
+  std::printf("key frames (no picture before them needed):%s\n", keys.empty() ? " none" : list.c_str());
+}
+
 // Animator's sprite: a 32-byte header, a 768-byte palette, the pixels.
 int cel_sprite_info(const std::string& path, const FileBytes& b) {
   ByteReader r = byte_reader(b.data(), b.size());
@@ -176,6 +184,7 @@ int fli_info_command(const std::string& path) {
     std::string text = prefix ? "" : walk_chunks(data, got, head.chunks, f, where, report);
     std::printf("%s\n", text.c_str());
   }
+  print_key_frames(f);
   uint32_t want = h.frames + 1u;
   if (frame < want) {
     report.fault("file", frame == h.frames ? "the ring frame is missing"

@@ -20,7 +20,7 @@ namespace {
 
 const char kUsage[] =
     "usage: fli info FILE\n"
-    "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
+    "       fli decode FILE [--from N] [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
@@ -74,7 +74,7 @@ const char kHelp[] =
 int decode_main(int argc, char** argv) {
   std::string file;
   DecodeOutputs to;
-  unsigned long count = 0;  // 0: the default, frames + 1
+  unsigned long count = 0, from = 1;  // count 0: the default, frames + 1
   int outputs = 0;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
@@ -84,6 +84,8 @@ int decode_main(int argc, char** argv) {
     };
     if (a == "--count") {
       if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number, 1 or more");
+    } else if (a == "--from") {
+      if (!parse_uint(value(), 100000000ul, from) || from == 0) usage("--from takes a frame number, 1 or more");
     } else if (a == "-o" || a == "--png" || a == "--gif") {
       std::string& named = a == "-o" ? to.raw : a == "--png" ? to.png_dir : to.gif;
       named = value();
@@ -99,7 +101,7 @@ int decode_main(int argc, char** argv) {
   }
   if (file.empty()) usage("decode needs a FILE");
   if (outputs != 1) usage("name exactly one output: -o, --png or --gif");
-  return fli_decode_command(file, static_cast<uint32_t>(count), to);
+  return fli_decode_command(file, DecodeRange{static_cast<uint32_t>(from), static_cast<uint32_t>(count)}, to);
 }
 
 int encode_main(int argc, char** argv) {

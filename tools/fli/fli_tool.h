@@ -49,6 +49,13 @@ struct DecodeOutputs {
   std::string gif;      // an animated GIF, "-" for standard output
 };
 
+// Which frames `fli decode` writes: count frames of play order from
+// position from (1: the first frame); count 0 is the default below.
+struct DecodeRange {
+  uint32_t from = 1;
+  uint32_t count = 0;
+};
+
 // How many frames `fli decode` writes when --count is not given: frames + 1
 // (one pass through the loop, the ring frame included) for records and PNGs;
 // frames (at least 1) for a GIF, which loops by itself, so that the ring
@@ -57,11 +64,15 @@ uint32_t fli_decode_default_count(uint16_t frames, bool gif);
 
 // Plays the file (an FLI through the player on the headless host, an FLC
 // through the FLIC reader) and writes the picture and the palette after
-// each of the first count frames (0: the default above), in play order. A
-// GIF shows picture n from n - 1 frame delays on (FLI: fli_delay_ms of the
+// each of range.count frames (0: the default above) from play position
+// range.from on. Frames before it are not written: the FLIC reader starts
+// at the last key frame before it (flic_seek), and so does an FLI whose
+// frames all fit the player's buffer (the reader then gives the player's
+// pictures); another FLI is played through from its start. A GIF shows the
+// k-th picture written from k - 1 frame delays on (FLI: fli_delay_ms of the
 // speed; FLC: the header's milliseconds), the last one for one delay; a file
 // whose timing gif_timing_fits refuses gives 1 with its reason.
-int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutputs& to);
+int fli_decode_command(const std::string& path, const DecodeRange& range, const DecodeOutputs& to);
 
 // What `fli decode` promises for a damaged file, decided here alone: it
 // plays the file as the demo would, writes every frame asked for, and when
