@@ -13,6 +13,7 @@
 #include "anim/fli.h"
 #include "platform/term/graphics.h"
 #include "tools/common/cli.h"
+#include "tools/fli/fli_check.h"
 #include "tools/fli/fli_tool.h"
 #include "tools/common/output_file.h"
 
@@ -23,6 +24,7 @@ const char kUsage[] =
     "       fli decode FILE [--from N] [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
+    "       fli check [--quiet] FILE...\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
 
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
@@ -148,6 +150,22 @@ bool play_graphics(const char* value) {
   return true;
 }
 
+int check_main(int argc, char** argv) {
+  bool quiet = false;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--quiet" || a == "-q")
+      quiet = true;
+    else if (a.size() > 1 && a[0] == '-')
+      usage("unknown option " + a);
+    else
+      files.push_back(a);
+  }
+  if (files.empty()) usage("check needs at least one FILE");
+  return fli_check_command(files, quiet);
+}
+
 #ifdef MODE13_FLI_PLAY
 // Runs fli-play from this program's own folder in its place, with the files
 // of argv[2...]; returns only when it could not be run.
@@ -184,6 +202,7 @@ static int command_main(int argc, char** argv) {
     return fli_info_command(argv[2]);
   }
   if (command == "decode") return decode_main(argc, argv);
+  if (command == "check") return check_main(argc, argv);
   if (command == "encode") return encode_main(argc, argv);
   if (command == "play") {
     std::vector<std::string> files;
