@@ -179,13 +179,29 @@ bool step(const FlicFile& file, FlicPlay& play, const DecodeTarget& t, Part part
   if (!locate(file, play, at, h)) return false;
   const uint8_t* payload = file.bytes + at + kFliFrameHeaderBytes;
   const size_t n = h.size - kFliFrameHeaderBytes;
-  if (part == Part::kAll) decode_frame_payload(payload, n, h.chunks, t);
+  if (part == Part::kAll) flic_decode_payload(file, payload, n, h.chunks, t);
   if (part == Part::kPalette) decode_palette_chunks(payload, n, h.chunks, t);
   advance(play, at, h);
   return true;
 }
 
 }  // namespace
+
+void flic_decode_payload(const FlicFile& file, const uint8_t* payload, size_t n, int16_t chunks,
+                         const DecodeTarget& t) {
+  if (!file.flc) return decode_frame_payload(payload, n, chunks, t);
+  const size_t pixels = static_cast<size_t>(file.width) * file.height;
+  ByteReader r = byte_reader(payload, n);
+  for (int16_t i = 0; i < chunks && br_left(r) >= static_cast<size_t>(kFliChunkHeaderBytes); i++) {
+    uint32_t size = br_u32(r);
+    uint16_t type = br_u16(r);
+    if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) return;
+    size_t len = size - kFliChunkHeaderBytes;
+    if (type == kFliCopy && i == chunks - 1 && len + 2 == pixels && br_left(r) == pixels) len = pixels;
+    const uint8_t* data = br_take(r, len);
+    decode_chunk(type, data, len, t);
+  }
+}
 
 bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
   return step(file, play, t, Part::kAll);

@@ -59,6 +59,14 @@ void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& targ
 // changed and the next call starts at the loop's start.
 bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& target);
 
+// Decodes one frame's payload of n bytes as the reader does: the chunk
+// decoders' walk (decode_frame_payload) and, in an FLC, the FLI_COPY that
+// Animator Pro writes with a size field 2 bytes short, its last chunk, the
+// 2 pixels it leaves out following it in the frame: that copy is taken
+// whole.
+void flic_decode_payload(const FlicFile& file, const uint8_t* payload, size_t n, int16_t chunks,
+                         const DecodeTarget& target);
+
 // The frame header at offset `at`: its size, magic and chunk count; false
 // when fewer than 16 bytes are left there.
 struct FlicFrameHead {

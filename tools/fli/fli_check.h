@@ -31,7 +31,8 @@ enum class Defect {
   kFrameTooBig,      // an FLI frame past the player's 65000-byte buffer
   kChunkTooSmall,    // a chunk size below its 6-byte header
   kChunkPastFrame,   // a chunk reaching past its frame's end
-  kCopyShort,        // FLI_COPY 2 bytes short, the pixels running on after it (Animator Pro)
+  kCopyShort,        // FLC FLI_COPY size 2 bytes short, its last 2 pixels after it (Animator Pro)
+  kCopyPart,         // FLI_COPY carrying fewer pixels than the picture
   kCopyUnpadded,     // FLC FLI_COPY whose rows are not padded to 4 bytes
   kPaletteShort,     // a palette packet declaring more colours than it holds
   kColor64InFlc,     // a 6-bit palette chunk in an FLC

@@ -63,12 +63,12 @@ void check_chunks(CheckWalk& w, const uint8_t* payload, size_t size, int16_t chu
           "chunk of type " + n(type) + ", size " + n(csize) + ", runs " + n(len - left) + " bytes past the frame's end");
     const uint8_t* data = br_take(r, len);
     if (type == kFliCopy && w.decode) {
-      if (len < pixels && br_left(r) >= pixels - len)
+      if (w.flc && i == chunks && len + 2 == pixels && br_left(r) == 2)
         add(w, Defect::kCopyShort, w.frame, i,
-            "FLI_COPY size " + n(csize) + " carries " + n(len) + " of the " + n(pixels) + " pixels; the other " +
-                n(pixels - len) + " follow it in the frame");
+            "FLI_COPY size " + n(csize) + " counts 2 bytes short: it carries " + n(len) + " of the " + n(pixels) +
+                " pixels and the other 2 follow it in the frame");
       else if (len < pixels)
-        add(w, Defect::kCopyShort, w.frame, i, "FLI_COPY carries " + n(len) + " of the " + n(pixels) + " pixels");
+        add(w, Defect::kCopyPart, w.frame, i, "FLI_COPY carries " + n(len) + " of the " + n(pixels) + " pixels");
       else if (w.flc && w.width % 4 != 0 && len < ((w.width + 3u) & ~3u) * size_t{w.height} && w.unpadded++ == 0)
         add(w, Defect::kCopyUnpadded, w.frame, i,
             "FLI_COPY rows of " + n(w.width) + " bytes, not padded to 4 (later frames are not named)");
@@ -117,7 +117,7 @@ void take_frame(CheckWalk& w, const std::vector<uint8_t>& bytes, int16_t chunks)
       w.first_mid_key = w.frame;
   }
   DecodeTarget t{w.pixels.data(), w.width, w.height, w.palette.data(), w.flc};
-  decode_frame_payload(bytes.data() + kFliFrameHeaderBytes, bytes.size() - kFliFrameHeaderBytes, chunks, t);
+  flic_decode_payload(view, bytes.data() + kFliFrameHeaderBytes, bytes.size() - kFliFrameHeaderBytes, chunks, t);
   if (w.frame == 1) keep(w, w.first_pixels, w.first_palette);
   if (key && w.frame < last) {
     keep(w, w.seg_pixels, w.seg_palette);
