@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "flic/flic.h"
+#include "platform/vga.h"
 #include "tests/support/support.h"
 
 namespace readers {
@@ -28,6 +30,44 @@ inline std::string rgb_of_pal8(const std::string& rec, size_t pixels) {
     out[3 * i] = rec[e + 2];
     out[3 * i + 1] = rec[e + 1];
     out[3 * i + 2] = rec[e];
+  }
+  return out;
+}
+
+inline std::string rgb_of(const uint8_t* pixels, const uint8_t* palette, size_t n) {
+  std::string out(n * 3, '\0');
+  for (size_t i = 0; i < n; i++)
+    for (int c = 0; c < 3; c++) out[3 * i + c] = static_cast<char>(palette[3 * pixels[i] + c]);
+  return out;
+}
+
+// Our FLIC reader in this process: count pictures of play order (an FLI
+// starting from the palette the VGA has in mode 13h, as the player and fli
+// decode start).
+inline Decoded flic_reader(const std::vector<uint8_t>& bytes, size_t count) {
+  Decoded out;
+  FlicFile f;
+  std::string fault;
+  if (!flic_open(bytes.data(), bytes.size(), f, fault)) {
+    out.err = fault;
+    return out;
+  }
+  std::vector<uint8_t> pixels(size_t{f.width} * f.height);
+  uint8_t palette[768];
+  DecodeTarget t = flic_target(f, pixels.data(), palette);
+  FlicPlay play;
+  flic_restart(f, play, t);
+  if (!f.flc) {
+    uint8_t dac[768];
+    vga_default_palette(dac);
+    for (int i = 0; i < 768; i++) palette[i] = vga_widen(dac[i]);
+  }
+  out.ok = true;
+  out.width = static_cast<int>(f.width);
+  out.height = static_cast<int>(f.height);
+  for (size_t i = 0; i < count; i++) {
+    flic_next(f, play, t);
+    out.rgb.push_back(rgb_of(pixels.data(), palette, pixels.size()));
   }
   return out;
 }

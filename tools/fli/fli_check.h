@@ -24,7 +24,8 @@ enum class Defect {
   kFramesMissing,    // fewer frames than counted
   kFramesAfterRing,  // frames after the ring frame
   kRingNotFirst,     // the ring frame does not give back frame 1's picture and palette
-  kSegment,          // frames that end in a ring frame of their own in mid-file
+  kSegment,          // frames that end in a ring frame of their own in mid-file (a note: the
+                     // fault is the last ring frame, which then gives back the last segment's start)
   kSecondKey,        // a key frame in mid-file (a note, not a fault)
   kFrameCut,         // a frame reaching past the file's end
   kFrameMagic,       // FLC: a block that is neither a frame nor a prefix where a frame should be

@@ -27,7 +27,7 @@ const std::vector<DefectInfo> kTable = {
     {Defect::kFramesMissing, "fewer frames than counted", {L, A, R, L}, true},
     {Defect::kFramesAfterRing, "frames after the ring frame", {O, A, A, O}, true},
     {Defect::kRingNotFirst, "ring frame not back to frame 1", {L, A, A, L}, true},
-    {Defect::kSegment, "segments ending in their own ring frame", {L, A, A, L}, true},
+    {Defect::kSegment, "segments ending in their own ring frame", {A, A, A, A}, false},
     {Defect::kSecondKey, "second key frame in mid-file", {A, A, A, A}, false},
     {Defect::kFrameCut, "frame past the file's end", {L, A, A, L}, true},
     {Defect::kFrameMagic, "no frame where a frame should be", {L, O, R, N}, true},

@@ -14,6 +14,7 @@
 #include "platform/term/graphics.h"
 #include "tools/common/cli.h"
 #include "tools/fli/fli_check.h"
+#include "tools/fli/fli_fix.h"
 #include "tools/fli/fli_tool.h"
 #include "tools/common/output_file.h"
 
@@ -25,6 +26,7 @@ const char kUsage[] =
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
     "       fli check [--quiet] FILE...\n"
+    "       fli fix IN -o OUT\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
 
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
@@ -166,6 +168,27 @@ int check_main(int argc, char** argv) {
   return fli_check_command(files, quiet);
 }
 
+int fix_main(int argc, char** argv) {
+  std::string in, out;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-o") {
+      if (i + 1 >= argc) usage("missing value after -o");
+      if (!out.empty()) usage("fix takes one -o");
+      out = argv[++i];
+      if (out.empty()) usage("-o needs a name");
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage("unknown option " + a);
+    } else if (in.empty()) {
+      in = a;
+    } else {
+      usage("fix takes one IN");
+    }
+  }
+  if (in.empty() || out.empty()) usage("fix needs IN and -o OUT");
+  return fli_fix_command(in, out);
+}
+
 #ifdef MODE13_FLI_PLAY
 // Runs fli-play from this program's own folder in its place, with the files
 // of argv[2...]; returns only when it could not be run.
@@ -203,6 +226,7 @@ static int command_main(int argc, char** argv) {
   }
   if (command == "decode") return decode_main(argc, argv);
   if (command == "check") return check_main(argc, argv);
+  if (command == "fix") return fix_main(argc, argv);
   if (command == "encode") return encode_main(argc, argv);
   if (command == "play") {
     std::vector<std::string> files;

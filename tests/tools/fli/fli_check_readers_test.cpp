@@ -16,12 +16,7 @@ namespace {
 
 using check_fixtures::Damaged;
 
-std::string rgb_of(const flc::Picture& p) {
-  std::string out(p.pixels.size() * 3, '\0');
-  for (size_t i = 0; i < p.pixels.size(); i++)
-    for (int c = 0; c < 3; c++) out[3 * i + c] = static_cast<char>(p.palette[3 * p.pixels[i] + c]);
-  return out;
-}
+std::string rgb_of(const flc::Picture& p) { return readers::rgb_of(p.pixels.data(), p.palette.data(), p.pixels.size()); }
 
 std::string top6(std::string s) {
   for (char& c : s) c = static_cast<char>(static_cast<uint8_t>(c) >> 2);
@@ -39,28 +34,6 @@ Effect compare(const std::vector<std::string>& got, const std::vector<std::strin
     exact = false;
   }
   return exact || six_bit ? Effect::kAlike : Effect::kColours;
-}
-
-// Our FLIC reader in this process, count frames of play order.
-readers::Decoded reader(const Damaged& d, size_t count) {
-  readers::Decoded out;
-  FlicFile f;
-  std::string fault;
-  if (!flic_open(d.bytes.data(), d.bytes.size(), f, fault)) return out;
-  std::vector<uint8_t> pixels(size_t{f.width} * f.height);
-  uint8_t palette[768];
-  DecodeTarget t = flic_target(f, pixels.data(), palette);
-  FlicPlay play;
-  flic_restart(f, play, t);
-  out.ok = true;
-  out.width = static_cast<int>(f.width);
-  out.height = static_cast<int>(f.height);
-  for (size_t i = 0; i < count; i++) {
-    flic_next(f, play, t);
-    flc::Picture p{f.width, f.height, pixels, Bytes(palette, palette + 768)};
-    out.rgb.push_back(rgb_of(p));
-  }
-  return out;
 }
 
 struct Truth {
@@ -113,7 +86,7 @@ TEST(FliCheckReaders, EachDefectDoesToEachReaderWhatTheCheckSays) {
     const size_t count = t.file_order.size() + t.loop.size();
     const uint16_t frames_field = static_cast<uint16_t>(d.bytes[6] | d.bytes[7] << 8);
     Effect measured[kReaders] = {
-        looping(reader(d, count), d, t),
+        looping(readers::flic_reader(d.bytes, count), d, t),
         once(readers::ffmpeg(path), d, t, t.file_order.size()),
         once(readers::pillow(path), d, t, std::min<size_t>(frames_field, t.file_order.size())),
         d.fli ? looping(readers::ours(path, 320, 200, static_cast<int>(count)), d, t) : Effect::kNotRead,
