@@ -119,6 +119,11 @@ bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) 
   return true;
 }
 
+double flic_frame_ms(const FlicFile& f) {
+  if (f.speed == 0) return kFliSpeedWhenZero * 1000.0 / kFliTicksPerSecond;
+  return f.flc ? static_cast<double>(f.speed) : f.speed * 1000.0 / kFliTicksPerSecond;
+}
+
 DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette) {
   return DecodeTarget{pixels, file.width, file.height, palette, file.flc};
 }

@@ -38,6 +38,10 @@ struct FlicFile {
 // or height, or one whose frame offsets lie outside the n bytes given.
 bool flic_open(const uint8_t* bytes, size_t n, FlicFile& file, std::string& fault);
 
+// How long each frame is shown, exactly, in milliseconds: an FLI's speed
+// in 1/70 s, an FLC's milliseconds; a speed of 0 as kFliSpeedWhenZero.
+double flic_frame_ms(const FlicFile& file);
+
 // The target for the file's frames: its size and rules, the caller's
 // pixels (width x height bytes) and palette (768 bytes).
 DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette);

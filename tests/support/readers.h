@@ -122,7 +122,8 @@ inline std::string pillow_python() {
   return "";
 }
 
-// Pillow's frames of a FLIC, a GIF or an animated WebP: a first line
+// Pillow's frames of a FLIC, a PNG, a GIF or an animated WebP, as RGB (or
+// RGBA: 4 bytes a pixel, when asked): a first line
 // "width height count", then each frame's start in ms, then the RGB bytes.
 constexpr const char* kPillowScript = R"(import sys
 from PIL import Image
@@ -132,9 +133,9 @@ try:
     frames, starts, t = [], [], 0.0
     for i in range(n):
         im.seek(i)
+        frames.append(im.convert(sys.argv[2]).tobytes())
         starts.append(t)
-        t += im.info.get("duration", 0) or 0
-        frames.append(im.convert("RGB").tobytes())
+        t += im.info.get("duration", 0) or 0  # known once the frame is loaded
 except Exception as e:
     sys.stderr.write("%s: %s\n" % (type(e).__name__, e))
     sys.exit(1)
@@ -145,9 +146,9 @@ for f in frames:
     out.write(f)
 )";
 
-inline Decoded pillow(const std::string& path) {
+inline Decoded pillow(const std::string& path, bool rgba = false) {
   Decoded d;
-  ProcessResult r = run_process({pillow_python(), "-c", kPillowScript, path}, "");
+  ProcessResult r = run_process({pillow_python(), "-c", kPillowScript, path, rgba ? "RGBA" : "RGB"}, "");
   d.err = r.err;
   if (r.status != 0) return d;
   size_t eol = r.out.find('\n');
@@ -158,7 +159,7 @@ inline Decoded pillow(const std::string& path) {
     return d;
   std::istringstream starts(r.out.substr(eol + 1, eol2 - eol - 1));
   for (double s; starts >> s;) d.start_ms.push_back(s);
-  const size_t bytes = static_cast<size_t>(d.width) * d.height * 3;
+  const size_t bytes = static_cast<size_t>(d.width) * d.height * (rgba ? 4 : 3);
   for (size_t at = eol2 + 1; bytes > 0 && at + bytes <= r.out.size(); at += bytes) d.rgb.push_back(r.out.substr(at, bytes));
   d.ok = !d.rgb.empty();
   return d;

@@ -3,6 +3,7 @@
 // FLC through the FLIC reader at the file's own size and 8-bit palette; the
 // pictures go out as raw records, PNGs or one GIF at the file's own pace.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "media/png.h"
 #include "media/record.h"
 #include "media/record_stream.h"
+#include "media/webp.h"
 #include "platform/headless/headless.h"
 #include "platform/served.h"
 #include "platform/vga.h"
@@ -23,6 +25,7 @@
 #include "tools/fli/fli_tool.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
+#include "tools/fli/fli_shape.h"
 
 namespace {
 
@@ -42,16 +45,19 @@ struct DecodeOut {
   RecordStream stream;  // records go by the descriptor, stdio unused
   const DecodeOutputs& to;
   const std::string& input;
-  uint32_t delay_ms;  // how long each picture is shown, for the GIF
+  double frame_ms;    // how long each picture is shown, for the GIF and the WebP
   uint32_t from;      // the play position of the first picture written
+  int transparent;    // the palette entry shown transparent, or -1
   GifWriter* gif;
+  WebpWriter* webp;
   Progress progress;
+  std::vector<uint8_t> shaped;  // the picture at the size it is written
 };
 
 bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::string& fault) {
   OutputFile png;
   if (!output_open(png, png_name(out.to.png_dir, n), {out.input}, fault)) return false;
-  bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits);
+  bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits, out.transparent);
   if (ok) return output_commit(png, fault);
   output_abandon(png);
   fault = png.name + ": write failed";
@@ -61,23 +67,42 @@ bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::stri
 // Picture n (the play position, from out.from) is shown from (n - from)
 // frame delays on.
 bool write_gif_frame(DecodeOut& out, uint32_t n, const Frame& f) {
-  if (out.gif == nullptr) out.gif = gif_open(file_sink(out.raw.file), f.width, f.height);
+  if (out.gif == nullptr) {
+    out.gif = gif_open(file_sink(out.raw.file), f.width, f.height);
+    if (out.gif != nullptr && out.transparent >= 0) gif_set_transparent(out.gif, out.transparent);
+  }
   if (out.gif == nullptr) return false;
-  const double at_ms = static_cast<double>(n - out.from) * out.delay_ms;
+  const double at_ms = static_cast<double>(n - out.from) * out.frame_ms;
   return gif_add(out.gif, f.pixels, f.palette, f.palette_bits, at_ms);
+}
+
+// The same for the WebP, whose timestamps are whole milliseconds: each the
+// nearest to the picture's exact start, so that no error adds up.
+bool write_webp_frame(DecodeOut& out, uint32_t n, const Frame& f) {
+  if (out.webp == nullptr) out.webp = webp_open(f.width, f.height);
+  if (out.webp == nullptr) return false;
+  const int64_t at_ms = std::llround(static_cast<double>(n - out.from) * out.frame_ms);
+  return webp_add(out.webp, f.pixels, f.palette, f.palette_bits, out.transparent, at_ms);
 }
 
 // Writes frame n (the play position) of the decode to the stream, the GIF or as
 // DIR/n.png, each PNG renamed into place when whole; false after the message.
-bool write_frame(DecodeOut& out, uint32_t n, const Frame& f) {
+bool write_frame(DecodeOut& out, uint32_t n, const Frame& picture) {
+  Frame f = picture;
+  if (out.to.shape.scale != 1 || out.to.shape.aspect) {
+    shape_picture(out.to.shape, f.pixels, f.width, f.height, out.shaped);
+    shaped_size(out.to.shape, picture.width, picture.height, f.width, f.height);
+    f.pixels = out.shaped.data();
+  }
   const size_t count = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
   std::string fault;
   bool ok = false;
   if (!out.to.png_dir.empty()) {
     ok = write_png_frame(out, n, f, fault);
   } else {
-    ok = !out.to.gif.empty() ? write_gif_frame(out, n, f)
-                             : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
+    ok = !out.to.gif.empty()    ? write_gif_frame(out, n, f)
+         : !out.to.webp.empty() ? write_webp_frame(out, n, f)
+                                : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
     if (!ok) fault = out.raw.name + ": write failed";
   }
   if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
@@ -166,7 +191,7 @@ struct DecodeInput {
   FlicFile flc;  // read when is_flc or when an FLI is read through the FLIC reader
   bool is_flc;
   bool fits_player;  // an FLI whose frames all fit the player's buffer
-  uint32_t delay_ms;
+  double frame_ms;
 };
 
 // Reads and judges the file; 0, or 1 after the message.
@@ -193,7 +218,7 @@ int read_input(const std::string& path, DecodeInput& in) {
     std::fprintf(stderr, "fli: %s: name longer than the player holds\n", path.c_str());
     return 1;
   }
-  in.delay_ms = in.is_flc ? in.flc.delay_ms : fli_delay_ms(in.header.speed);
+  in.frame_ms = flic_frame_ms(in.flc);
   in.fits_player = !in.is_flc && fault.empty() && frames_fit_player(in.flc);
   return 0;
 }
@@ -201,7 +226,7 @@ int read_input(const std::string& path, DecodeInput& in) {
 // Opens the one output named; 0, or 1 after the message.
 int open_output(const std::string& path, const DecodeOutputs& to, OutputFile& raw) {
   std::string fault;
-  const std::string& stream = to.gif.empty() ? to.raw : to.gif;
+  const std::string& stream = !to.gif.empty() ? to.gif : !to.webp.empty() ? to.webp : to.raw;
   if (!stream.empty()) {
     if (!output_open(raw, stream, {path}, fault)) {
       std::fprintf(stderr, "fli: %s\n", fault.c_str());
@@ -220,11 +245,15 @@ int open_output(const std::string& path, const DecodeOutputs& to, OutputFile& ra
   return 0;
 }
 
-// Ends the GIF (its last picture lasting one frame delay) and the stream.
+// Ends the GIF or the WebP (its last picture lasting one frame delay) and
+// the stream.
 bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
-  if (out.gif != nullptr) {
-    bool ok = gif_close(out.gif, static_cast<double>(count) * out.delay_ms);
+  if (out.gif != nullptr || out.webp != nullptr) {
+    const double end_ms = static_cast<double>(count) * out.frame_ms;
+    bool ok = out.gif != nullptr ? gif_close(out.gif, end_ms)
+                                 : webp_close(out.webp, std::llround(end_ms), file_sink(out.raw.file));
     out.gif = nullptr;
+    out.webp = nullptr;
     if (!ok) {
       output_abandon(out.raw);
       fault = out.raw.name + ": write failed";
@@ -241,27 +270,54 @@ uint32_t fli_decode_default_count(uint16_t frames, bool gif) {
   return frames == 0 ? 1u : frames;
 }
 
+namespace {
+
+// What the options ask that the file cannot give, in one line; empty when
+// it can.
+std::string refusal(const DecodeInput& in, const DecodeOutputs& to, uint32_t count) {
+  std::string why;
+  if (!to.gif.empty() && !gif_timing_fits(count, in.frame_ms, why)) return "--gif: " + why;
+  if (!to.webp.empty() && static_cast<double>(count) * in.frame_ms > 2e9)
+    return "--webp: " + std::to_string(count) + " frames last longer than WebP's timestamps reach (24 days)";
+  const int w = static_cast<int>(in.flc.width), h = static_cast<int>(in.flc.height);
+  if (to.shape.aspect && (w != kScreenWidth || h != kScreenHeight))
+    return "--aspect 4:3 is for 320 x 200 pictures, not " + std::to_string(w) + " x " + std::to_string(h);
+  if (static_cast<int64_t>(w) * to.shape.scale > kFlicMaxSide * 4 || static_cast<int64_t>(h) * to.shape.scale > kFlicMaxSide * 4)
+    return "--scale " + std::to_string(to.shape.scale) + " makes pictures past 16384 pixels a side";
+  if (!to.webp.empty() && (w * to.shape.scale > 16383 || h * to.shape.scale * (to.shape.aspect ? 6 : 5) / 5 > 16383))
+    return "--webp: pictures past WebP's 16383 pixels a side";
+  return "";
+}
+
+}  // namespace
+
 int fli_decode_command(const std::string& path, const DecodeRange& range, const DecodeOutputs& to) {
   DecodeInput in;
   if (read_input(path, in) != 0) return 1;
-  const bool gif = !to.gif.empty();
-  uint32_t count = range.count != 0 ? range.count : fli_decode_default_count(in.header.frames, gif);
-  std::string why;
-  if (gif && !gif_timing_fits(count, in.delay_ms, why)) {
-    std::fprintf(stderr, "fli: %s: --gif: %s (a frame delay of %u ms)\n", path.c_str(), why.c_str(), in.delay_ms);
+  const bool looping = !to.gif.empty() || !to.webp.empty();
+  uint32_t count = range.count != 0 ? range.count : fli_decode_default_count(in.header.frames, looping);
+  std::string why = refusal(in, to, count);
+  if (!why.empty()) {
+    std::fprintf(stderr, "fli: %s: %s (a frame delay of %.2f ms)\n", path.c_str(), why.c_str(), in.frame_ms);
     return 1;
   }
+  const int transparent = to.transparent != kTransparentDefault ? to.transparent : in.flc.cel ? 0 : -1;
   OutputFile raw;
   if (open_output(path, to, raw) != 0) return 1;
 
-  DecodeOut out{raw,    record_stream(raw.file != nullptr ? fileno(raw.file) : -1), to, path, in.delay_ms, range.from,
-                nullptr, progress_start("fli decode", "frames", count)};
+  DecodeOut out{raw,         record_stream(raw.file != nullptr ? fileno(raw.file) : -1),
+                to,          path,
+                in.frame_ms, range.from,
+                transparent, nullptr,
+                nullptr,     progress_start("fli decode", "frames", count),
+                {}};
   uint32_t unreadable = 0;
   const bool reader = in.is_flc || (range.from > 1 && in.fits_player);
   int status = reader ? decode_flic(in.flc, count, out, unreadable) : decode_fli(in.bytes, count, out, unreadable);
   if (status != 0) {
     progress_break(out.progress);
     if (out.gif != nullptr) gif_close(out.gif, 0);
+    if (out.webp != nullptr) webp_close(out.webp, 0, ByteSink{[](void*, const void*, size_t) { return true; }, nullptr});
     output_abandon(raw);
     return status;
   }

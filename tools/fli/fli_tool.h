@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/fli/fli_shape.h"
+
 // The blocks a loaded file is held in. One of a few megabytes starts on a
 // 2 MB line and is offered to the kernel's huge pages, so that its pages
 // come in a few faults, each cleared in one go, instead of one fault a 4 KB
@@ -42,11 +44,19 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault);
 // against the player's limits; 1 when there was any fault.
 int fli_info_command(const std::string& path);
 
+constexpr int kTransparentDefault = -2;
+
 // Where `fli decode` writes its pictures: exactly one of these is named.
 struct DecodeOutputs {
   std::string raw;      // a record stream, "-" for standard output
   std::string png_dir;  // a folder of PNGs
   std::string gif;      // an animated GIF, "-" for standard output
+  std::string webp;     // an animated lossless WebP, "-" for standard output
+  // The palette entry the PNGs, GIF and WebP show fully transparent: -1
+  // none, kTransparentDefault entry 0 for an Animator Pro cel and none for
+  // anything else.
+  int transparent = kTransparentDefault;
+  PictureShape shape;
 };
 
 // Which frames `fli decode` writes: count frames of play order from
