@@ -24,6 +24,10 @@ inline std::vector<Damaged> damaged_files() {
   set32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() + 1));
   out.push_back(d);
 
+  d = like(flc, "size_10_short.flc", {D::kSizeField});
+  set32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() - 10));
+  out.push_back(d);
+
   d = like(flc, "flags_one.flc", {D::kFlags});
   set16(d.bytes, 14, 1);
   out.push_back(d);
@@ -126,6 +130,17 @@ inline std::vector<Damaged> damaged_files() {
   d = like(flc, "copy_size_2_short.flc", {D::kCopyShort});
   d.bytes = frames_file({copy_frame(p[0], -2), fr[1], fr[2], fr[3]});
   out.push_back(d);
+
+  {
+    // A copy of the top 39 rows over a black frame 1: the last row stays black.
+    flc::Picture part = p[0];
+    std::fill(part.pixels.end() - 64, part.pixels.end(), 0);
+    Bytes copy = fixture::chunk(kFliCopy, Bytes(p[0].pixels.begin(), p[0].pixels.end() - 64));
+    d = like(flc, "copy_one_row_short.flc", {D::kCopyPart, D::kRingNotFirst});
+    d.bytes = frames_file({fixture::frame({palette_chunk(p[0], false), copy}), fr[1], fr[2], fr[3]});
+    d.truth[0] = part;
+    out.push_back(d);
+  }
 
   {
     std::vector<flc::Picture> q = pictures(62, 40, false);

@@ -35,7 +35,7 @@ const std::vector<DefectInfo> kTable = {
     {Defect::kChunkTooSmall, "chunk size below its header", {A, A, R, A}, true},
     {Defect::kChunkPastFrame, "chunk past its frame's end", {A, A, R, A}, true},
     {Defect::kCopyShort, "FLC FLI_COPY size 2 short (Animator Pro)", {A, O, A, N}, true},
-    {Defect::kCopyPart, "FLI_COPY short of the picture", {A, O, A, A}, true},
+    {Defect::kCopyPart, "FLI_COPY short of the picture", {A, O, R, A}, true},
     {Defect::kCopyUnpadded, "FLC FLI_COPY rows not padded to 4 bytes", {A, O, A, N}, true},
     {Defect::kPaletteShort, "palette packet holding fewer colours than it declares", {O, O, O, O}, true},
     {Defect::kColor64InFlc, "6-bit palette chunk in an FLC", {A, A, C, N}, true},
