@@ -241,7 +241,7 @@ void walk_finish(CheckWalk& w, uint64_t length) {
   if (w.frame == w.frames_field && w.frame > 0)
     add(w, Defect::kNoRing, 0, -1, "the " + n(w.frame) + " frames counted are there, the ring frame after them is not");
   else if (w.frame < w.frames_field)
-    add(w, Defect::kFramesMissing, 0, -1, "holds " + n(w.frame) + " frames; the header counts " + n(w.frames_field) + " and a ring frame");
+    add(w, Defect::kFramesMissing, 0, -1, "holds " + n(w.frame) + (w.frame == 1 ? " frame" : " frames") + "; the header counts " + n(w.frames_field) + " and a ring frame");
   if (w.after_ring > 0)
     add(w, Defect::kFramesAfterRing, want + 1, 0, n(w.after_ring) + " frames after the ring frame, which looping readers never show");
   if (w.size_field > length)
