@@ -192,17 +192,20 @@ bool step(const FlicFile& file, FlicPlay& play, const DecodeTarget& t, Part part
 
 }  // namespace
 
+size_t flic_chunk_length(const FlicFile& file, uint16_t type, size_t len, size_t left, bool last) {
+  const size_t pixels = static_cast<size_t>(file.width) * file.height;
+  return file.flc && type == kFliCopy && last && len + 2 == pixels && left == pixels ? pixels : len;
+}
+
 void flic_decode_payload(const FlicFile& file, const uint8_t* payload, size_t n, int16_t chunks,
                          const DecodeTarget& t) {
   if (!file.flc) return decode_frame_payload(payload, n, chunks, t);
-  const size_t pixels = static_cast<size_t>(file.width) * file.height;
   ByteReader r = byte_reader(payload, n);
   for (int16_t i = 0; i < chunks && br_left(r) >= static_cast<size_t>(kFliChunkHeaderBytes); i++) {
     uint32_t size = br_u32(r);
     uint16_t type = br_u16(r);
     if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) return;
-    size_t len = size - kFliChunkHeaderBytes;
-    if (type == kFliCopy && i == chunks - 1 && len + 2 == pixels && br_left(r) == pixels) len = pixels;
+    size_t len = flic_chunk_length(file, type, size - kFliChunkHeaderBytes, br_left(r), i == chunks - 1);
     const uint8_t* data = br_take(r, len);
     decode_chunk(type, data, len, t);
   }
@@ -222,6 +225,7 @@ bool flic_key_frame(const FlicFile& file, size_t at) {
     uint16_t type = br_u16(r);
     if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) return false;
     size_t len = size - kFliChunkHeaderBytes;
+    len = flic_chunk_length(file, type, len, br_left(r), i == h.chunks - 1);
     br_take(r, len);  // len becomes what the frame really holds
     if (type == kFliBlack || type == kFliBrun) return true;
     if (type == kFliCopy) return len >= pixels;

@@ -63,11 +63,16 @@ void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& targ
 // changed and the next call starts at the loop's start.
 bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& target);
 
+// The payload bytes the reader takes for a chunk whose size field gives
+// len, `left` bytes of the frame following the chunk's header, `last` when
+// it is the frame's last chunk: len, but for Animator Pro's FLC FLI_COPY,
+// whose size field counts 2 bytes short while the 2 pixels it leaves out
+// follow it in the frame: that copy is taken whole.
+size_t flic_chunk_length(const FlicFile& file, uint16_t type, size_t len, size_t left, bool last);
+
 // Decodes one frame's payload of n bytes as the reader does: the chunk
-// decoders' walk (decode_frame_payload) and, in an FLC, the FLI_COPY that
-// Animator Pro writes with a size field 2 bytes short, its last chunk, the
-// 2 pixels it leaves out following it in the frame: that copy is taken
-// whole.
+// decoders' walk (decode_frame_payload), each chunk as long as
+// flic_chunk_length says.
 void flic_decode_payload(const FlicFile& file, const uint8_t* payload, size_t n, int16_t chunks,
                          const DecodeTarget& target);
 

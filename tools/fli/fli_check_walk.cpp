@@ -42,6 +42,10 @@ void check_palette(CheckWalk& w, const uint8_t* data, size_t len, int chunk) {
 
 // The chunk-level faults of one frame's payload.
 void check_chunks(CheckWalk& w, const uint8_t* payload, size_t size, int16_t chunks) {
+  FlicFile view{};
+  view.flc = w.flc;
+  view.width = w.width;
+  view.height = w.height;
   ByteReader r = byte_reader(payload, size);
   const size_t pixels = static_cast<size_t>(w.width) * w.height;
   for (int i = 1; i <= chunks; i++) {
@@ -63,7 +67,7 @@ void check_chunks(CheckWalk& w, const uint8_t* payload, size_t size, int16_t chu
           "chunk of type " + n(type) + ", size " + n(csize) + ", runs " + n(len - left) + " bytes past the frame's end");
     const uint8_t* data = br_take(r, len);
     if (type == kFliCopy && w.decode) {
-      if (w.flc && i == chunks && len + 2 == pixels && br_left(r) == 2)
+      if (len < pixels && flic_chunk_length(view, type, len, left, i == chunks) == pixels)
         add(w, Defect::kCopyShort, w.frame, i,
             "FLI_COPY size " + n(csize) + " counts 2 bytes short: it carries " + n(len) + " of the " + n(pixels) +
                 " pixels and the other 2 follow it in the frame");

@@ -87,14 +87,13 @@ Bytes made_frame(const FlicFile& f, const State& from, const State& to, bool who
 Bytes mended_frame(const FlicFile& f, const uint8_t* frame, size_t n) {
   ByteReader r = byte_reader(frame + kFliFrameHeaderBytes, n - kFliFrameHeaderBytes);
   const int16_t count = static_cast<int16_t>(frame[6] | frame[7] << 8);
-  const size_t pixels = static_cast<size_t>(f.width) * f.height;
   std::vector<Bytes> chunks;
   for (int16_t i = 0; i < count && br_left(r) >= static_cast<size_t>(kFliChunkHeaderBytes); i++) {
     uint32_t size = br_u32(r);
     uint16_t type = br_u16(r);
     if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) break;
     size_t len = size - kFliChunkHeaderBytes;
-    if (f.flc && type == kFliCopy && i == count - 1 && len + 2 == pixels && br_left(r) == pixels) len = pixels;
+    len = flic_chunk_length(f, type, len, br_left(r), i == count - 1);
     const uint8_t* data = br_take(r, len);
     Bytes payload(data, data + len);
     if (!f.flc && type == kFlc256Color) continue;

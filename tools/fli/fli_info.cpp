@@ -56,7 +56,8 @@ std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const 
       report.fault(at, "size " + std::to_string(size) + " is below its own 6-byte header");
       break;
     }
-    size_t len = size - kFliChunkHeaderBytes;
+    // Animator Pro's short copy is taken whole, as the reader takes it.
+    size_t len = flic_chunk_length(f, type, size - kFliChunkHeaderBytes, br_left(r), i == chunks - 1);
     if (len > br_left(r))
       report.fault(at, "size " + std::to_string(size) + " runs " + std::to_string(len - br_left(r)) +
                            " bytes past the end of the frame");
