@@ -215,6 +215,32 @@ bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
   return step(file, play, t, Part::kAll);
 }
 
+namespace {
+
+// Whether byte runs write every pixel: each line's packets, as the decoder
+// takes them (FLI: as many as the line's count byte says; FLC: until the
+// width is filled), reach the line's end within the chunk's bytes. A line
+// that falls short keeps pixels of the picture before.
+bool brun_covers(const FlicFile& f, const uint8_t* data, size_t n) {
+  ByteReader r = byte_reader(data, n);
+  for (uint32_t y = 0; y < f.height; y++) {
+    const uint8_t count = br_u8(r);
+    size_t x = 0;
+    for (int p = 0; !r.overrun && (f.flc ? x < f.width : p < count); p++) {
+      const int8_t c = br_s8(r);
+      const size_t want = c >= 0 ? 1 : static_cast<size_t>(-c);
+      size_t k = want;
+      br_take(r, k);
+      if (k != want) return false;  // a packet cut short
+      x += c >= 0 ? static_cast<size_t>(c) : want;
+    }
+    if (r.overrun || x < f.width) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool flic_key_frame(const FlicFile& file, size_t at) {
   FlicFrameHead h;
   if (!flic_frame_head(file, at, h) || h.size < kFliFrameHeaderBytes || h.size > file.size - at) return false;
@@ -226,8 +252,9 @@ bool flic_key_frame(const FlicFile& file, size_t at) {
     if (size < static_cast<uint32_t>(kFliChunkHeaderBytes)) return false;
     size_t len = size - kFliChunkHeaderBytes;
     len = flic_chunk_length(file, type, len, br_left(r), i == h.chunks - 1);
-    br_take(r, len);  // len becomes what the frame really holds
-    if (type == kFliBlack || type == kFliBrun) return true;
+    const uint8_t* data = br_take(r, len);  // len becomes what the frame really holds
+    if (type == kFliBlack) return true;
+    if (type == kFliBrun) return brun_covers(file, data, len);
     if (type == kFliCopy) return len >= pixels;
     if (type == kFliLc || (file.flc && type == kFlcSs2)) return false;
   }

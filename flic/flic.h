@@ -87,7 +87,8 @@ bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head);
 
 // Key frames: frames whose picture does not depend on the one before, since
 // the first chunk that touches the picture covers all of it (FLI_BLACK,
-// FLI_BRUN, or an FLI_COPY carrying every pixel). Palettes are not
+// FLI_BRUN whose lines all reach the picture's width, or an FLI_COPY
+// carrying every pixel). Palettes are not
 // considered: they change entry by entry, and flic_seek replays them.
 // True when the frame at `at` (a whole frame, as flic_frame_head finds it)
 // is one.

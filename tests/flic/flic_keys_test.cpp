@@ -63,7 +63,7 @@ TEST(FlicKeys, KeyFramesAreThoseWhoseFirstPictureChunkCoversThePicture) {
   EXPECT_EQ((std::vector<uint32_t>{1, 4, 5}), flic_key_frames(f));
 }
 
-TEST(FlicKeys, ACopyIsAKeyFrameOnlyWhenItCarriesEveryPixel) {
+TEST(FlicKeys, ACopyOrByteRunsAreAKeyFrameOnlyWhenTheyWriteEveryPixel) {
   struct Case {
     const char* what;
     Bytes frame;
@@ -79,6 +79,17 @@ TEST(FlicKeys, ACopyIsAKeyFrameOnlyWhenItCarriesEveryPixel) {
          return f;
        }(), false},
       {"palette only", frame({color_one(1, 1)}), false},
+      {"byte runs", frame({chunk(kFliBrun, flc::brun(picture(2)))}), true},
+      {"byte runs cut in their last line", frame({chunk(kFliBrun, [] {
+         Bytes runs = flc::brun(picture(2));
+         runs.resize(runs.size() - 5);
+         return runs;
+       }())}), false},
+      {"byte runs of one run short of the width a line", frame({chunk(kFliBrun, [] {
+         Bytes runs;
+         for (uint32_t y = 0; y < kH; y++) runs.insert(runs.end(), {1, static_cast<uint8_t>(kW - 1), 7});
+         return runs;
+       }())}), false},
       {"delta before byte runs", frame({chunk(kFliLc, flc::lc(picture(0), picture(1))), chunk(kFliBrun, flc::brun(picture(1)))}), false},
       {"empty frame", frame({}), false},
   };
