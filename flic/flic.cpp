@@ -273,7 +273,35 @@ std::vector<uint32_t> flic_key_frames(const FlicFile& file) {
   return keys;
 }
 
+namespace {
+
+// The first-pass position that shows what position n shows: when every
+// frame of the first pass is read whole and the ring frame gives back frame
+// 1's picture and palette, play repeats every `frames` positions from
+// position 2 on. n itself otherwise. Decodes one pass into buffers of its
+// own, from the target's starting state.
+uint32_t first_pass_position(const FlicFile& file, const FlicPlay& start, const DecodeTarget& t, uint32_t n) {
+  if (n <= file.frames + 1u || file.frames == 0 || t.palette == nullptr) return n;
+  const size_t pixels = static_cast<size_t>(file.width) * file.height;
+  std::vector<uint8_t> px(t.pixels, t.pixels + pixels), pal(t.palette, t.palette + 768);
+  DecodeTarget scratch{px.data(), t.width, t.height, pal.data(), t.flc};
+  FlicPlay play = start;
+  std::vector<uint8_t> first_px, first_pal;
+  for (uint32_t pos = 1; pos <= file.frames + 1u; pos++) {
+    if (!step(file, play, scratch, Part::kAll)) return n;
+    if (pos == 1) {
+      first_px = px;
+      first_pal = pal;
+    }
+  }
+  if (px != first_px || pal != first_pal) return n;
+  return 2 + (n - 2) % file.frames;
+}
+
+}  // namespace
+
 void flic_seek(const FlicFile& file, FlicPlay& play, const DecodeTarget& t, uint32_t n) {
+  n = first_pass_position(file, play, t, n);
   // Where play goes is found from the frame headers alone, so the walk to a
   // far position costs a header a frame.
   FlicPlay probe = play;

@@ -103,5 +103,7 @@ std::vector<uint32_t> flic_key_frames(const FlicFile& file);
 // (from 1, in play order: frame 1 ... the ring frame, then 2, 3, ...),
 // exactly as n - 1 calls of flic_next would leave the picture and palette,
 // but decoding the pictures only from the last key frame at or before n;
-// the frames before it give only their palette chunks.
+// the frames before it give only their palette chunks. A position past the
+// first pass of a file whose ring frame gives back frame 1 is taken as the
+// first-pass position that shows the same (one pass decoded to learn that).
 void flic_seek(const FlicFile& file, FlicPlay& play, const DecodeTarget& target, uint32_t n);
