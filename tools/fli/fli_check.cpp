@@ -85,9 +85,10 @@ CheckResult flic_check_stream(std::FILE* in, long long length) {
 int fli_check_command(const std::vector<std::string>& files, bool quiet) {
   int status = 0;
   for (const std::string& path : files) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    const bool piped = path == "-";  // standard input
+    std::FILE* in = piped ? stdin : std::fopen(path.c_str(), "rb");
     struct stat st {};
-    if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!piped && in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
       std::fclose(in);
       in = nullptr;
       errno = EISDIR;
@@ -97,9 +98,10 @@ int fli_check_command(const std::vector<std::string>& files, bool quiet) {
       status = 1;
       continue;
     }
+    if (piped) fstat(fileno(in), &st);
     CheckResult r = flic_check_stream(in, S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1);
     const bool read_error = std::ferror(in) != 0;
-    std::fclose(in);
+    if (!piped) std::fclose(in);
     if (read_error) r.refusal = "read failed";
     if (!r.refusal.empty()) {
       if (!quiet) std::printf("%s: %s\n", path.c_str(), r.refusal.c_str());

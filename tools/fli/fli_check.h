@@ -97,5 +97,5 @@ CheckResult flic_check_stream(std::FILE* in, long long length);
 std::string finding_line(const std::string& file, const Finding& f);
 
 // fli check FILE...: a line per finding (--quiet: none); 0 when every file
-// is sound (notes aside), 1 otherwise.
+// is sound (notes aside), 1 otherwise. "-" is standard input.
 int fli_check_command(const std::vector<std::string>& files, bool quiet);

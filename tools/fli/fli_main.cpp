@@ -26,7 +26,7 @@ const char kUsage[] =
     "                  (-o OUT.raw | -o - | --png DIR | --gif OUT.gif | --webp OUT.webp)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
-    "       fli check [--quiet] FILE...\n"
+    "       fli check [--quiet] FILE...   (- for standard input)\n"
     "       fli fix IN -o OUT\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
 

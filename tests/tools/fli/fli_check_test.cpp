@@ -79,6 +79,16 @@ TEST(FliCheck, ALineNamesTheFileTheFrameTheChunkAndTheReadersBroken) {
   }
 }
 
+TEST(FliCheck, StandardInputIsReadAsAPipe) {
+  const Damaged d = check_fixtures::damaged_files()[0];  // the size one byte past the end
+  std::string in(d.bytes.begin(), d.bytes.end());
+  ProcessResult r = run_process({bin_path("fli"), "check", "-"}, "", in);
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_EQ(0u, r.out.find("-: header: size field " + std::to_string(d.bytes.size() + 1) + ", 1 byte past the file's " +
+                           std::to_string(d.bytes.size())))
+      << r.out;
+}
+
 TEST(FliCheck, SeveralFilesAreCheckedInTurnAndTheStatusIsTheWorst) {
   std::vector<Damaged> d = check_fixtures::damaged_files();
   std::string bad = put_test_file("fli-check-many", d[0].name, d[0].bytes);
