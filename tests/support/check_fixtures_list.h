@@ -28,6 +28,10 @@ inline std::vector<Damaged> damaged_files() {
   set32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() - 10));
   out.push_back(d);
 
+  d = like(flc, "prefix_chunk.flc", {D::kPrefix});
+  d.bytes = flc::file(64, 40, 100, fr, flc::cel_prefix(10, 20));
+  out.push_back(d);
+
   d = like(flc, "flags_one.flc", {D::kFlags});
   set16(d.bytes, 14, 1);
   out.push_back(d);

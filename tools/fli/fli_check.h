@@ -29,6 +29,7 @@ enum class Defect {
   kSecondKey,        // a key frame in mid-file (a note, not a fault)
   kFrameCut,         // a frame reaching past the file's end
   kFrameMagic,       // FLC: a block that is neither a frame nor a prefix where a frame should be
+  kPrefix,           // FLC: a prefix chunk (settings, a cel's placement), which Pillow refuses (a note)
   kFrameTooBig,      // an FLI frame past the player's 65000-byte buffer
   kChunkTooSmall,    // a chunk size below its 6-byte header
   kChunkPastFrame,   // a chunk reaching past its frame's end

@@ -31,6 +31,7 @@ const std::vector<DefectInfo> kTable = {
     {Defect::kSecondKey, "second key frame in mid-file", {A, A, A, A}, false},
     {Defect::kFrameCut, "frame past the file's end", {L, A, A, L}, true},
     {Defect::kFrameMagic, "no frame where a frame should be", {L, O, R, N}, true},
+    {Defect::kPrefix, "FLC prefix chunk (Animator Pro's settings, a cel's placement)", {A, A, R, N}, false},
     {Defect::kFrameTooBig, "FLI frame over 65000 bytes", {A, A, A, O}, true},
     {Defect::kChunkTooSmall, "chunk size below its header", {A, A, R, A}, true},
     {Defect::kChunkPastFrame, "chunk past its frame's end", {A, A, R, A}, true},
@@ -47,7 +48,11 @@ const std::vector<DefectInfo> kTable = {
 
 const std::vector<DefectInfo>& defect_table() { return kTable; }
 
-const DefectInfo& defect_info(Defect d) { return kTable[static_cast<size_t>(d)]; }
+const DefectInfo& defect_info(Defect d) {
+  for (const DefectInfo& row : kTable)
+    if (row.defect == d) return row;
+  return kTable.front();  // every defect has its row (FliCheck's suites walk them all)
+}
 
 namespace {
 

@@ -210,6 +210,8 @@ bool walk_frame(CheckWalk& w, const std::vector<uint8_t>& bytes, uint32_t size, 
   if (w.flc && magic != kFliFrameMagic) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", magic);
+    if (magic == kFlcPrefixMagic && w.prefixes++ == 0)
+      add(w, Defect::kPrefix, w.frame + 1, 0, "a prefix chunk before the frame: Animator Pro's settings or a cel's placement");
     if (magic != kFlcPrefixMagic)
       add(w, Defect::kFrameMagic, w.frame + 1, 0,
           std::string("magic ") + hex + " where frame " + n(w.frame + 1) +

@@ -21,6 +21,7 @@ struct CheckWalk {
   uint32_t seg_start = 0;
   uint32_t color64 = 0, color256 = 0, unpadded = 0;  // frames with these, reported once
   uint32_t mid_keys = 0, first_mid_key = 0;          // key frames after frame 1, noted once
+  uint32_t prefixes = 0;                             // prefix chunks, noted once
 };
 
 // Judges the 128-byte header (fewer when the file is shorter); false with

@@ -17,6 +17,7 @@
 
 #include "anim/fli.h"
 #include "flic/flic.h"
+#include "gfx/cel.h"
 #include "platform/vga.h"
 #include "screen/bytereader.h"
 #include "screen/display.h"
@@ -242,16 +243,20 @@ void put32(Bytes& b, size_t at, uint32_t v) {
   put16(b, at + 2, v >> 16);
 }
 
-// The header for the frames: prefix chunks (a cel's placement) kept as they
-// were before frame 1.
-Bytes assemble(const FlicFile& f, const Rebuilt& r) {
-  Bytes out(f.bytes, f.bytes + kFliHeaderBytes);
-  size_t prefix_end = kFliHeaderBytes;
+// The header for the frames, and the prefix chunks before frame 1 as they
+// were when they are kept.
+size_t prefix_end(const FlicFile& f) {
+  size_t end = kFliHeaderBytes;
   FlicFrameHead h;
-  while (f.flc && flic_frame_head(f, prefix_end, h) && h.magic == kFlcPrefixMagic &&
-         h.size >= kFliFrameHeaderBytes && h.size <= f.size - prefix_end && prefix_end < f.first_frame)
-    prefix_end += h.size;
-  out.insert(out.end(), f.bytes + kFliHeaderBytes, f.bytes + prefix_end);
+  while (f.flc && flic_frame_head(f, end, h) && h.magic == kFlcPrefixMagic && h.size >= kFliFrameHeaderBytes &&
+         h.size <= f.size - end && end < f.first_frame)
+    end += h.size;
+  return end;
+}
+
+Bytes assemble(const FlicFile& f, const Rebuilt& r, bool keep_prefix) {
+  Bytes out(f.bytes, f.bytes + kFliHeaderBytes);
+  if (keep_prefix) out.insert(out.end(), f.bytes + kFliHeaderBytes, f.bytes + prefix_end(f));
   const uint32_t first = static_cast<uint32_t>(out.size());
   for (const Bytes& fr : r.frames) append(out, fr);
   put16(out, 6, static_cast<uint32_t>(r.frames.size() - 1));
@@ -273,23 +278,28 @@ Bytes assemble(const FlicFile& f, const Rebuilt& r) {
 
 }  // namespace
 
-Result<Bytes> flic_fix(const uint8_t* bytes, size_t n) {
+Result<Bytes> flic_fix(const uint8_t* bytes, size_t n, bool keep_prefix) {
   FlicFile f;
   std::string fault;
   if (!flic_open(bytes, n, f, fault)) return fail(fault + ": the reader cannot read it, so there is nothing to keep");
   Rebuilt r = rebuild(f);
   if (r.frames.size() < 2) return fail("not one frame can be read whole");
-  return assemble(f, r);
+  return assemble(f, r, keep_prefix);
 }
 
-int fli_fix_command(const std::string& in_path, const std::string& out_path) {
+int fli_fix_command(const std::string& in_path, const std::string& out_path, bool keep_prefix) {
   FileBytes in;
   std::string fault;
   if (!fli_load(in_path, in, fault)) {
     std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
-  Result<Bytes> fixed = flic_fix(in.data(), in.size());
+  if (in.size() >= 2 && (in[0] | in[1] << 8) == kCelMagic) {
+    std::fprintf(stderr, "fli: %s: an Animator CEL sprite, a still picture: fli fix mends FLI and FLC files\n",
+                 in_path.c_str());
+    return 1;
+  }
+  Result<Bytes> fixed = flic_fix(in.data(), in.size(), keep_prefix);
   if (!fixed) {
     std::fprintf(stderr, "fli: %s: %s\n", in_path.c_str(), fixed.error().c_str());
     return 1;
@@ -298,5 +308,9 @@ int fli_fix_command(const std::string& in_path, const std::string& out_path) {
     std::fprintf(stderr, "fli: %s\n", fault.c_str());
     return 1;
   }
+  FlicFile f;
+  if (!keep_prefix && flic_open(in.data(), in.size(), f, fault) && prefix_end(f) > static_cast<size_t>(kFliHeaderBytes))
+    std::fprintf(stderr, "fli: %s: its prefix chunk (settings%s) was left out, since Pillow refuses files with one; "
+                 "--keep-prefix keeps it\n", in_path.c_str(), f.cel ? ", the cel's placement" : "");
   return 0;
 }

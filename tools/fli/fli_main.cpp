@@ -27,7 +27,7 @@ const char kUsage[] =
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
     "       fli check [--quiet] FILE...   (- for standard input)\n"
-    "       fli fix IN -o OUT\n"
+    "       fli fix IN -o OUT [--keep-prefix]\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n";
 
 // FLI's default pause of 5/70 s to the nearest millisecond, so the same
@@ -65,7 +65,9 @@ const char kHelp[] =
     "  fix       writes OUT with the pictures, palettes and pace our reader gives for IN\n"
     "            once through, mended so that every reader above takes it alike: frames\n"
     "            kept or mended in place where that suffices, made again where not, and\n"
-    "            a ring frame back to frame 1\n"
+    "            a ring frame back to frame 1; an FLC's prefix chunk (Animator Pro's\n"
+    "            settings, a cel's placement), which Pillow refuses, is left out unless\n"
+    "            --keep-prefix\n"
     "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
     "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
     "            PNGs' size with their 8-bit palettes, --ms milliseconds a frame\n"
@@ -204,9 +206,12 @@ int check_main(int argc, char** argv) {
 
 int fix_main(int argc, char** argv) {
   std::string in, out;
+  bool keep_prefix = false;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
-    if (a == "-o") {
+    if (a == "--keep-prefix") {
+      keep_prefix = true;
+    } else if (a == "-o") {
       if (i + 1 >= argc) usage("missing value after -o");
       if (!out.empty()) usage("fix takes one -o");
       out = argv[++i];
@@ -220,7 +225,7 @@ int fix_main(int argc, char** argv) {
     }
   }
   if (in.empty() || out.empty()) usage("fix needs IN and -o OUT");
-  return fli_fix_command(in, out);
+  return fli_fix_command(in, out, keep_prefix);
 }
 
 #ifdef MODE13_FLI_PLAY

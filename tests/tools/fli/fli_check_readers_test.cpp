@@ -93,11 +93,13 @@ TEST(FliCheckReaders, EachDefectDoesToEachReaderWhatTheCheckSays) {
     };
     // A file of one defect is held to that row; a sound file reads alike everywhere.
     Effect want[kReaders] = {Effect::kAlike, Effect::kAlike, Effect::kAlike, d.fli ? Effect::kAlike : Effect::kNotRead};
-    for (Defect defect : d.defects) {
-      if (!defect_info(defect).fault) continue;
-      for (int r = 0; r < kReaders; r++) want[r] = defect_info(defect).effect[r];
+    // The first fault (the others follow from it), or the first note.
+    const Defect* row = nullptr;
+    for (const Defect& defect : d.defects)
+      if (row == nullptr || (defect_info(defect).fault && !defect_info(*row).fault)) row = &defect;
+    if (row != nullptr) {
+      for (int r = 0; r < kReaders; r++) want[r] = defect_info(*row).effect[r];
       if (!d.fli) want[3] = Effect::kNotRead;
-      break;  // the first: the others follow from it
     }
     for (int r = 0; r < kReaders; r++)
       if (want[r] != measured[r])

@@ -83,6 +83,26 @@ TEST(FliFix, AFileTheReaderRefusesIsOneLineAndStatusOne) {
   }
 }
 
+TEST(FliFix, APrefixChunkIsLeftOutUnlessKept) {
+  for (const Damaged& d : check_fixtures::damaged_files()) {
+    if (d.name != "prefix_chunk.flc") continue;
+    Result<Bytes> kept = flic_fix(d.bytes.data(), d.bytes.size(), true);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_TRUE(kept.value() == d.bytes) << "kept, the file is as it was";
+    std::string dir = make_temp_dir("fli-fix-prefix");
+    write_file(dir + "/in.flc", d.bytes);
+    ProcessResult r = run_tool("fli", {"fix", dir + "/in.flc", "-o", dir + "/out.flc"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("prefix chunk (settings, the cel's placement) was left out")) << r.err;
+    std::string out_s = read_file(dir + "/out.flc");
+    Bytes out(out_s.begin(), out_s.end());
+    const size_t prefix = flc::cel_prefix(10, 20).size();
+    ASSERT_EQ(d.bytes.size() - prefix, out.size());
+    EXPECT_TRUE(std::equal(d.bytes.begin() + 128 + static_cast<long>(prefix), d.bytes.end(), out.begin() + 128))
+        << "the frames byte for byte";
+  }
+}
+
 // The bytes that change are the ones the damage is in.
 TEST(FliFix, MendingKeepsTheBytesItNeedNotTouch) {
   for (const Damaged& s : check_fixtures::sound_files()) {
