@@ -276,9 +276,9 @@ std::vector<uint32_t> flic_key_frames(const FlicFile& file) {
 namespace {
 
 // The first-pass position that shows what position n shows: when every
-// frame of the first pass is read whole and the ring frame gives back frame
-// 1's picture and palette, play repeats every `frames` positions from
-// position 2 on. n itself otherwise. Decodes one pass into buffers of its
+// frame of the first pass is read whole, the ring frame gives back frame
+// 1's picture and palette and the loop returns to the frame read second,
+// play repeats every `frames` positions from position 2 on. n itself otherwise. Decodes one pass into buffers of its
 // own, from the target's starting state.
 uint32_t first_pass_position(const FlicFile& file, const FlicPlay& start, const DecodeTarget& t, uint32_t n) {
   if (n <= file.frames + 1u || file.frames == 0 || t.palette == nullptr) return n;
@@ -287,14 +287,18 @@ uint32_t first_pass_position(const FlicFile& file, const FlicPlay& start, const 
   DecodeTarget scratch{px.data(), t.width, t.height, pal.data(), t.flc};
   FlicPlay play = start;
   std::vector<uint8_t> first_px, first_pal;
+  size_t second = 0;  // where position 2 is read
   for (uint32_t pos = 1; pos <= file.frames + 1u; pos++) {
     if (!step(file, play, scratch, Part::kAll)) return n;
     if (pos == 1) {
       first_px = px;
       first_pal = pal;
+      second = first_frame_from(file, play.next);
     }
   }
-  if (px != first_px || pal != first_pal) return n;
+  // The loop must come back to that same frame 2 (a frame 2 offset
+  // elsewhere gives another period).
+  if (px != first_px || pal != first_pal || first_frame_from(file, file.loop_frame) != second) return n;
   return 2 + (n - 2) % file.frames;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flic/flic.h"
+#include "tests/support/check_fixtures.h"
 #include "tests/support/flc_fixture.h"
 #include "tests/support/support.h"
 
@@ -126,6 +127,15 @@ TEST(FlicKeys, DecodeFromAPositionGivesTheFramesADecodeFromTheStartGivesThere) {
       {put_test_file("flic-keys", "mixed.flc", mixed), kW * kH + 1024, 20},
       {put_test_file("flic-keys", "no_ring.flc", no_ring), kW * kH + 1024, 20},
       {data_path("orbit.fli"), 65024, 4},
+      // A sound loop (the seek goes to the first pass), and one whose frame 2
+      // offset points at frame 3 (the loop has another period).
+      {put_test_file("flic-keys", "sound.flc", check_fixtures::sound_files()[0].bytes), 64 * 40 + 1024, 5},
+      {put_test_file("flic-keys", "loop_to_3.flc", [] {
+         for (const check_fixtures::Damaged& d : check_fixtures::damaged_files())
+           if (d.name == "frame2_offset_at_frame3.flc") return d.bytes;
+         return Bytes{};
+       }()),
+       64 * 40 + 1024, 5},
   };
   for (const Case& c : cases) {
     std::string whole = decode(c.path, {"--count", "300"});
