@@ -33,6 +33,9 @@ constexpr int kFlcAspectYOffset = 40;
 constexpr int kFlcOframe1Offset = 80;   // u32 file offset of frame 1
 constexpr int kFlcOframe2Offset = 84;   // u32 file offset of frame 2
 constexpr int kFliTicksPerSecond = 70;  // the unit of an FLI speed field
+// Animator's own pace, 5/70 s: what FFmpeg shows an FLI of speed 0 at, and
+// what the tools take a speed of 0 for in a timed output (FLI or FLC).
+constexpr uint16_t kFliSpeedWhenZero = 5;
 // Flags at 14: Animator Pro sets 3 once the ring frame is written and the
 // header is complete.
 constexpr uint16_t kFlcFlagsFinished = 3;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "flic/fli_decode.h"
 
@@ -52,6 +53,10 @@ bool flic_open(const uint8_t* bytes, size_t n, FlicFile& file, std::string& faul
 // is cut short, or claims more frames than it holds, runs out.
 uint32_t flic_whole_frames(const FlicFile& file);
 
+// How long each frame is shown, exactly, in milliseconds: an FLI's speed
+// in 1/70 s, an FLC's milliseconds; a speed of 0 as kFliSpeedWhenZero.
+double flic_frame_ms(const FlicFile& file);
+
 // The target for the file's frames: its size and rules, the caller's
 // pixels (width x height bytes) and palette (768 bytes).
 DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette);
@@ -73,6 +78,19 @@ void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& targ
 // changed and the next call starts at the loop's start.
 bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& target);
 
+// The payload bytes the reader takes for a chunk whose size field gives
+// len, `left` bytes of the frame following the chunk's header, `last` when
+// it is the frame's last chunk: len, but for Animator Pro's FLC FLI_COPY,
+// whose size field counts 2 bytes short while the 2 pixels it leaves out
+// follow it in the frame: that copy is taken whole.
+size_t flic_chunk_length(const FlicFile& file, uint16_t type, size_t len, size_t left, bool last);
+
+// Decodes one frame's payload of n bytes as the reader does: the chunk
+// decoders' walk (decode_frame_payload), each chunk as long as
+// flic_chunk_length says.
+void flic_decode_payload(const FlicFile& file, const uint8_t* payload, size_t n, int16_t chunks,
+                         const DecodeTarget& target);
+
 // The frame header at offset `at`: its size, magic and chunk count; false
 // when fewer than 16 bytes are left there.
 struct FlicFrameHead {
@@ -81,3 +99,26 @@ struct FlicFrameHead {
   int16_t chunks;
 };
 bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head);
+
+// Key frames: frames whose picture does not depend on the one before, since
+// the first chunk that touches the picture covers all of it (FLI_BLACK,
+// FLI_BRUN whose lines all reach the picture's width, or an FLI_COPY
+// carrying every pixel). Palettes are not
+// considered: they change entry by entry, and flic_seek replays them.
+// True when the frame at `at` (a whole frame, as flic_frame_head finds it)
+// is one.
+bool flic_key_frame(const FlicFile& file, size_t at);
+
+// The file's frame numbers (1 to frames + 1, the ring frame last) that are
+// key frames, in file order. Reads only frame and chunk headers.
+std::vector<uint32_t> flic_key_frames(const FlicFile& file);
+
+// Called right after flic_restart (and whatever starting palette the caller
+// then sets): plays on so that the next flic_next gives play position n
+// (from 1, in play order: frame 1 ... the ring frame, then 2, 3, ...),
+// exactly as n - 1 calls of flic_next would leave the picture and palette,
+// but decoding the pictures only from the last key frame at or before n;
+// the frames before it give only their palette chunks. A position past the
+// first pass of a file whose ring frame gives back frame 1 is taken as the
+// first-pass position that shows the same (one pass decoded to learn that).
+void flic_seek(const FlicFile& file, FlicPlay& play, const DecodeTarget& target, uint32_t n);

@@ -1,6 +1,7 @@
 // One input is either a whole FLIC file for the tools' FLIC reader (FLI or
 // FLC at any size), played for many frames through its ring frame and
-// loops, or, when it starts with 'C', one chunk payload decoded into a
+// loops, its key frames and seeks to a frame compared with playing up to
+// it, or, when it starts with 'C', one chunk payload decoded into a
 // picture of a size the input chooses (the word delta among the types).
 // Besides the sanitizers' own checks, the target holds the decoders to
 // writing only inside the picture and the palette: guard bytes after each
@@ -47,6 +48,28 @@ void one_chunk(const uint8_t* data, size_t size) {
   HARNESS_CHECK(b.guards_intact(n));
 }
 
+// The key frames are frame numbers of the file in order, and a seek to a
+// position gives the picture and palette that playing up to it gives.
+void seek_matches_play(const FlicFile& file, const uint8_t* data, size_t size, size_t n) {
+  std::vector<uint32_t> keys = flic_key_frames(file);
+  for (size_t i = 0; i < keys.size(); i++) {
+    HARNESS_CHECK(keys[i] >= 1 && keys[i] <= static_cast<uint32_t>(file.frames) + 1u);
+    HARNESS_CHECK(i == 0 || keys[i] > keys[i - 1]);
+  }
+  const uint32_t to = 1 + static_cast<uint32_t>((size > 0 ? data[size - 1] : 0) % kSteps);
+  Buffers played(n), sought(n);
+  DecodeTarget a = flic_target(file, played.pixels.data(), played.palette.data());
+  DecodeTarget b = flic_target(file, sought.pixels.data(), sought.palette.data());
+  FlicPlay pa, pb;
+  flic_restart(file, pa, a);
+  flic_restart(file, pb, b);
+  for (uint32_t i = 0; i < to; i++) flic_next(file, pa, a);
+  flic_seek(file, pb, b, to);
+  flic_next(file, pb, b);
+  HARNESS_CHECK(played.pixels == sought.pixels && played.palette == sought.palette);
+  HARNESS_CHECK(pa.next == pb.next && pa.counter == pb.counter);
+}
+
 void whole_file(const uint8_t* data, size_t size) {
   FlicFile file;
   std::string fault;
@@ -65,6 +88,7 @@ void whole_file(const uint8_t* data, size_t size) {
     HARNESS_CHECK(play.frame <= static_cast<uint32_t>(file.frames) + 1u || file.frames == 0);
   }
   HARNESS_CHECK(b.guards_intact(n));
+  seek_matches_play(file, data, size, n);
 }
 
 }  // namespace

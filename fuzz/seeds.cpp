@@ -13,6 +13,7 @@
 #include "anim/fli.h"
 #include "gfx/cel.h"
 #include "tests/support/fli_fixture.h"
+#include "tests/support/check_fixtures.h"
 #include "tests/support/flc_fixture.h"
 
 using fixture::Bytes;
@@ -225,6 +226,13 @@ void flic_seeds(const std::string& dir) {
   put(dir, "chunk_brun_wide", Bytes{'C', 0x80, 2, 1, 0, 5, 1, 1, 0x7F, 3, 0x7F, 4, 0x7F, 5, 0x7F, 6, 0x81, 9});
 }
 
+// fli check's and fix's: a sound file and a damaged one of every kind.
+void check_seeds(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  for (const check_fixtures::Damaged& d : check_fixtures::sound_files()) put(dir, d.name, d.bytes);
+  for (const check_fixtures::Damaged& d : check_fixtures::damaged_files()) put(dir, d.name, d.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +245,7 @@ int main(int argc, char** argv) {
   fli_seeds(out + "/fli");
   fli_data_seeds(out + "/fli", data);
   flic_seeds(out + "/flic");
+  check_seeds(out + "/check");
   cel_seeds(out + "/cel", data);
   text_seeds(out + "/text", data);
   std::printf("fuzz_seeds: %d seeds in %s\n", written, out.c_str());

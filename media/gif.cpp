@@ -37,6 +37,7 @@ struct GifWriter {
   Image last, before;
   bool has_last, has_before;
   bool written_any;
+  int transparent;  // the palette entry shown as transparent, or -1
 };
 
 namespace {
@@ -216,9 +217,29 @@ uint64_t delay_piece(uint64_t& rest) {
   return piece;
 }
 
+// With a transparent entry every picture is whole and the area it leaves is
+// cleared to transparency (disposal "restore to background") before the
+// next; a delay past the field goes on in copies of the image, each left up
+// for the next (the last cleared), since a filler would show the picture
+// cleared under it.
+constexpr uint8_t kClearAfter = 2 << 2;
+bool write_keyed_image(GifWriter* g, Image& img) {
+  uint64_t rest = img.delay_cs;
+  bool ok = true;
+  do {
+    set_delay(img.bytes, delay_piece(rest));
+    img.bytes[3] = static_cast<uint8_t>((rest > 0 ? kKeepUnderneath : kClearAfter) | 1);
+    img.bytes[6] = static_cast<uint8_t>(g->transparent);
+    ok = ok && sink_write(g->sink, img.bytes.data(), img.bytes.size());
+  } while (ok && rest > 0);
+  g->written_any = true;
+  return ok;
+}
+
 // Writes an image whose delay is known; a delay past the field goes on in
 // fillers after it, so that the time still adds up.
 bool write_image(GifWriter* g, Image& img) {
+  if (g->transparent >= 0) return write_keyed_image(g, img);
   uint64_t rest = img.delay_cs;
   set_delay(img.bytes, delay_piece(rest));
   bool ok = sink_write(g->sink, img.bytes.data(), img.bytes.size());
@@ -241,6 +262,7 @@ uint64_t hundredths(double ms) { return ms <= 0 ? 0 : static_cast<uint64_t>(std:
 bool keep_picture(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, uint64_t cs) {
   Rect r{0, 0, g->width, g->height};
   if (g->has_last && std::memcmp(rgb, g->screen_rgb, 768) == 0 && !changed_rect(g, pixels, r)) return true;
+  if (g->transparent >= 0) r = Rect{0, 0, g->width, g->height};
   std::memcpy(g->screen.data(), pixels, g->screen.size());
   std::memcpy(g->screen_rgb, rgb, 768);
   Image img = encode_rect(g, r);
@@ -304,8 +326,11 @@ GifWriter* gif_open(const ByteSink& sink, int width, int height) {
   g->width = width;
   g->height = height;
   g->screen.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  g->transparent = -1;
   return g;
 }
+
+void gif_set_transparent(GifWriter* g, int index) { g->transparent = index; }
 
 bool gif_add(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, int bits, double at_ms) {
   if (bits == 8) return add_picture(g, pixels, rgb, at_ms);

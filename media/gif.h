@@ -30,6 +30,12 @@ bool gif_timing_fits(uint64_t pictures, double ms_per_picture, std::string& why)
 // Starts a GIF of width x height pictures on the sink; null when the header
 // could not be written.
 GifWriter* gif_open(const ByteSink& sink, int width, int height);
+// Makes palette entry index (0 to 255) fully transparent in every picture,
+// before the first is added. Each picture is then stored whole and cleared
+// before the next, so that what shows through is transparency, not the
+// picture before.
+void gif_set_transparent(GifWriter* gif, int index);
+
 // Adds one picture (palette indices and the palette of that moment, 256
 // entries of `bits`-bit components: 6, the DAC's, widened as it shows them;
 // 8, an FLC file's, as they stand) shown from at_ms, milliseconds since the

@@ -32,7 +32,10 @@ void png_sink_flush(png_structp) {}
 void png_quiet_warning(png_structp, png_const_charp) {}
 
 // Encodes the picture with the palette as 256 colours already 8 bits deep.
-bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const png_color* palette) {
+// Entry transparent (or none, -1) gets alpha 0 through a tRNS chunk that
+// lists every entry up to it.
+bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const png_color* palette,
+                int transparent) {
   PngOutput out{&sink, false};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -46,6 +49,12 @@ bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int heig
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
+  png_byte alpha[256];
+  if (transparent >= 0 && transparent < 256) {
+    std::memset(alpha, 255, sizeof alpha);
+    alpha[transparent] = 0;
+    png_set_tRNS(png, info, alpha, transparent + 1, nullptr);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; y++)
     png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * static_cast<size_t>(width)));
@@ -69,13 +78,14 @@ bool to_file(const std::string& path, std::string& error, Encode encode) {
 
 }  // namespace
 
-bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits) {
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
+               int transparent) {
   png_color palette[256];
   for (int i = 0; i < 256; i++) {
     const uint8_t* c = rgb + i * 3;
     palette[i] = bits == 6 ? png_color{vga_widen(c[0]), vga_widen(c[1]), vga_widen(c[2])} : png_color{c[0], c[1], c[2]};
   }
-  return encode_png(sink, pixels, width, height, palette);
+  return encode_png(sink, pixels, width, height, palette, transparent);
 }
 
 bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,

@@ -9,8 +9,10 @@
 // Encodes a width x height picture of palette indices with its palette: 256
 // entries of red, green, blue, components of `bits` bits (6, the DAC's, are
 // widened as it shows them; 8, an FLC file's, go in as they stand). False
-// when the sink failed or libpng could not encode it.
-bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits);
+// when the sink failed or libpng could not encode it. Entry transparent
+// (0 to 255; -1 for none) is fully transparent.
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
+               int transparent = -1);
 
 // The same into a new file at path; false with "PATH: cause" in error.
 bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,

@@ -77,7 +77,8 @@ Bytes stored_zlib(const uint8_t* pixels, int width, int height) {
 
 }  // namespace
 
-bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits) {
+bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
+               int transparent) {
   if (width <= 0 || height <= 0) return false;
   Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes head;
@@ -89,6 +90,11 @@ bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int heigh
   Bytes palette(768);
   for (int i = 0; i < 768; i++) palette[i] = bits == 6 ? vga_widen(rgb[i]) : rgb[i];
   chunk(out, "PLTE", palette);
+  if (transparent >= 0 && transparent < 256) {
+    Bytes alpha(static_cast<size_t>(transparent) + 1, 255);  // the entries up to it, as media/png.cpp writes
+    alpha.back() = 0;
+    chunk(out, "tRNS", alpha);
+  }
   chunk(out, "IDAT", stored_zlib(pixels, width, height));
   chunk(out, "IEND", Bytes{});
   return sink_write(sink, out.data(), out.size());

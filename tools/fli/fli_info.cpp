@@ -56,7 +56,8 @@ std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const 
       report.fault(at, "size " + std::to_string(size) + " is below its own 6-byte header");
       break;
     }
-    size_t len = size - kFliChunkHeaderBytes;
+    // Animator Pro's short copy is taken whole, as the reader takes it.
+    size_t len = flic_chunk_length(f, type, size - kFliChunkHeaderBytes, br_left(r), i == chunks - 1);
     if (len > br_left(r))
       report.fault(at, "size " + std::to_string(size) + " runs " + std::to_string(len - br_left(r)) +
                            " bytes past the end of the frame");
@@ -97,6 +98,14 @@ void print_header(const FlicFile& f, const FliHeader& h, Report& report) {
                                std::to_string(f.size) + " bytes");
   if (!f.flc && (h.width != kScreenWidth || h.height != kScreenHeight || h.depth != 8))
     report.fault("header", "the player shows 320 x 200 x 8 whatever the header says");
+}
+
+// The frames `fli decode --from` and `fli play`'s Left key start from.
+void print_key_frames(const FlicFile& f) {
+  std::vector<uint32_t> keys = flic_key_frames(f);
+  std::string list;
+  for (uint32_t k : keys) list += (list.empty() ? " " : ", ") + std::to_string(k);
+  std::printf("key frames (no picture before them needed):%s\n", keys.empty() ? " none" : list.c_str());
 }
 
 // Animator's sprite: a 32-byte header, a 768-byte palette, the pixels.
@@ -176,6 +185,7 @@ int fli_info_command(const std::string& path) {
     std::string text = prefix ? "" : walk_chunks(data, got, head.chunks, f, where, report);
     std::printf("%s\n", text.c_str());
   }
+  print_key_frames(f);
   uint32_t want = h.frames + 1u;
   if (frame < want) {
     report.fault("file", frame == h.frames ? "the ring frame is missing"

@@ -13,6 +13,8 @@
 #include "anim/fli.h"
 #include "platform/term/graphics.h"
 #include "tools/common/cli.h"
+#include "tools/fli/fli_check.h"
+#include "tools/fli/fli_fix.h"
 #include "tools/fli/fli_tool.h"
 #include "tools/common/output_file.h"
 
@@ -20,9 +22,12 @@ namespace {
 
 const char kUsage[] =
     "usage: fli info FILE\n"
-    "       fli decode FILE [--count N] (-o OUT.raw | -o - | --png DIR | --gif OUT.gif)\n"
+    "       fli decode FILE [--from N] [--count N] [--transparent I|none] [--scale N] [--aspect 4:3]\n"
+    "                  (-o OUT.raw | -o - | --png DIR | --gif OUT.gif | --webp OUT.webp)\n"
     "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
     "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
+    "       fli check [--quiet] FILE...   (- for standard input)\n"
+    "       fli fix IN -o OUT [--keep-prefix]\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n"
     "       fli COMMAND [OPTIONS] -- FILE...   (every word after -- is a file name)\n";
 
@@ -44,13 +49,32 @@ const char kHelp[] =
     "            blue, green, red, 255: ffmpeg's rawvideo pal8), --png one indexed PNG a frame,\n"
     "            --gif one GIF at the file's own pace, looping for ever, frames changing in\n"
     "            a rectangle stored as that rectangle; its --count is by default the frame\n"
-    "            count (the GIF's own loop takes the place of the ring frame).\n"
+    "            count (the GIF's own loop takes the place of the ring frame). --webp one\n"
+    "            animated lossless WebP likewise, exact colours, timestamps in whole ms.\n"
+    "            Pictures last the file's own time: FLI speed in 1/70 s, FLC in ms, a\n"
+    "            speed of 0 as 5/70 s. --from N starts at frame N of play order (only\n"
+    "            the frames from the key frame before it are decoded). --transparent I\n"
+    "            makes palette entry I transparent in PNGs, GIFs and WebPs (default: 0\n"
+    "            for an Animator Pro cel, else none); --scale N enlarges by whole steps\n"
+    "            and --aspect 4:3 shows a 320 x 200 picture at 320 x 240 a step, as a\n"
+    "            VGA monitor did, both nearest-neighbour.\n"
     "            A damaged file is played as the demo plays it, with a line on stderr.\n"
+    "  check     reads each FILE frame by frame and prints one line for every defect\n"
+    "            (file, frame, chunk, what is wrong, and the readers it breaks: ours,\n"
+    "            FFmpeg, Pillow, the demo's player); status 1 when a file has one, 0 when\n"
+    "            all are sound; --quiet prints nothing\n"
+    "  fix       writes OUT with the pictures, palettes and pace our reader gives for IN\n"
+    "            once through, mended so that every reader above takes it alike: frames\n"
+    "            kept or mended in place where that suffices, made again where not, and\n"
+    "            a ring frame back to frame 1; an FLC's prefix chunk (Animator Pro's\n"
+    "            settings, a cel's placement), which Pillow refuses, is left out unless\n"
+    "            --keep-prefix\n"
     "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
     "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
     "            PNGs' size with their 8-bit palettes, --ms milliseconds a frame\n"
     "  play      shows the files in a window at their own pace: Space pauses, Right steps,\n"
-    "            Home restarts, N and P move between files, F full screen, Escape or Q ends.\n"
+    "            Left steps back, Home restarts, N and P move between files, F full screen,\n"
+    "            Escape or Q ends.\n"
     "            With --term, or with no display and standard output a terminal, in the\n"
     "            terminal instead (kitty graphics, sixel or half blocks as it draws them;\n"
     "            --graphics or MODE13_GRAPHICS choose by hand); the same keys but F\n"
@@ -63,6 +87,8 @@ const char kHelp[] =
     "  fli info build/data/orbit.fli\n"
     "  fli decode build/data/orbit.fli --png frames\n"
     "  fli decode build/data/earth.fli --gif earth.gif\n"
+    "  fli decode build/data/earth.fli --webp earth.webp --aspect 4:3\n"
+    "  fli check *.FLC && fli fix BROKEN.FLC -o MENDED.FLC\n"
     "  fli decode build/data/orbit.fli -o - |\n"
     "      ffmpeg -f rawvideo -pix_fmt pal8 -s 320x200 -r 70/3 -i - orbit.mp4\n"
     "      (the rate: 70 / the speed that fli info prints, 3 for orbit.fli)\n"
@@ -76,7 +102,7 @@ const char kHelp[] =
 int decode_main(int argc, char** argv) {
   std::string file;
   DecodeOutputs to;
-  unsigned long count = 0;  // 0: the default, frames + 1
+  unsigned long count = 0, from = 1;  // count 0: the default, frames + 1
   int outputs = 0;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
@@ -86,8 +112,23 @@ int decode_main(int argc, char** argv) {
     };
     if (a == "--count") {
       if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number from 1 to 100000000");
-    } else if (a == "-o" || a == "--png" || a == "--gif") {
-      std::string& named = a == "-o" ? to.raw : a == "--png" ? to.png_dir : to.gif;
+    } else if (a == "--from") {
+      if (!parse_uint(value(), 100000000ul, from) || from == 0) usage("--from takes a frame number from 1 to 100000000");
+    } else if (a == "--transparent") {
+      const char* v = value();
+      unsigned long index = 0;
+      if (std::strcmp(v, "none") == 0) to.transparent = -1;
+      else if (parse_uint(v, 255, index)) to.transparent = static_cast<int>(index);
+      else usage("--transparent takes a palette entry, 0 to 255, or none");
+    } else if (a == "--scale") {
+      unsigned long n = 0;
+      if (!parse_uint(value(), kMaxScale, n) || n == 0) usage("--scale takes a whole number from 1 to " + std::to_string(kMaxScale));
+      to.shape.scale = static_cast<int>(n);
+    } else if (a == "--aspect") {
+      if (std::strcmp(value(), "4:3") != 0) usage("--aspect takes 4:3");
+      to.shape.aspect = true;
+    } else if (a == "-o" || a == "--png" || a == "--gif" || a == "--webp") {
+      std::string& named = a == "-o" ? to.raw : a == "--png" ? to.png_dir : a == "--gif" ? to.gif : to.webp;
       named = value();
       if (named.empty()) usage(a + " needs a name");
       outputs++;
@@ -100,8 +141,9 @@ int decode_main(int argc, char** argv) {
     }
   }
   if (file.empty()) usage("decode needs a FILE");
-  if (outputs != 1) usage("name exactly one output: -o, --png or --gif");
-  return fli_decode_command(file, static_cast<uint32_t>(count), to);
+  if (outputs != 1) usage("name exactly one output: -o, --png, --gif or --webp");
+  if (!to.raw.empty() && to.transparent >= 0) usage("--transparent needs --png, --gif or --webp: raw records carry no alpha");
+  return fli_decode_command(file, DecodeRange{static_cast<uint32_t>(from), static_cast<uint32_t>(count)}, to);
 }
 
 int encode_main(int argc, char** argv) {
@@ -148,6 +190,46 @@ bool play_graphics(const char* value) {
   return true;
 }
 
+int check_main(int argc, char** argv) {
+  bool quiet = false;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--quiet" || a == "-q")
+      quiet = true;
+    else if (a.size() > 1 && a[0] == '-')
+      usage("unknown option " + a);
+    else
+      files.push_back(a);
+  }
+  if (files.empty()) usage("check needs at least one FILE");
+  return fli_check_command(files, quiet);
+}
+
+int fix_main(int argc, char** argv) {
+  std::string in, out;
+  bool keep_prefix = false;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--keep-prefix") {
+      keep_prefix = true;
+    } else if (a == "-o") {
+      if (i + 1 >= argc) usage("missing value after -o");
+      if (!out.empty()) usage("fix takes one -o");
+      out = argv[++i];
+      if (out.empty()) usage("-o needs a name");
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage("unknown option " + a);
+    } else if (in.empty()) {
+      in = a;
+    } else {
+      usage("fix takes one IN");
+    }
+  }
+  if (in.empty() || out.empty()) usage("fix needs IN and -o OUT");
+  return fli_fix_command(in, out, keep_prefix);
+}
+
 #ifdef MODE13_FLI_PLAY
 // Runs fli-play from this program's own folder in its place, with the files
 // of argv[2...]; returns only when it could not be run.
@@ -191,7 +273,7 @@ static int command_main(int argc, char** argv) {
       break;
     }
   argc = end_options_at_dashes(argc, argv, after_dashes);
-  if (argc < 2) usage("name a command: info, decode, encode or play");
+  if (argc < 2) usage("name a command: info, decode, check, fix, encode or play");
   std::string command = argv[1];
   for (int i = 1; i < options_end; i++) {
     std::string a = argv[i];
@@ -209,6 +291,8 @@ static int command_main(int argc, char** argv) {
     return fli_info_command(argv[2]);
   }
   if (command == "decode") return decode_main(argc, argv);
+  if (command == "check") return check_main(argc, argv);
+  if (command == "fix") return fix_main(argc, argv);
   if (command == "encode") return encode_main(argc, argv);
   if (command == "play") {
     std::vector<std::string> files;

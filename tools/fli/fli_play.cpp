@@ -2,7 +2,7 @@
 // ring frame, with the FLIC reader and the window host's scaling: 320 x 200
 // at 4:3 as a VGA monitor showed it, other sizes with square pixels, in
 // whole steps where the window holds them. Keys: Space pause, Right one
-// frame while paused, Home from the start, F or Alt+Enter full screen,
+// frame on and Left one back while paused, Home from the start, F or Alt+Enter full screen,
 // N and P the next and previous file, Escape or Q end.
 #include <SDL2/SDL.h>
 
@@ -53,9 +53,9 @@ bool is_vga_picture(const FlicFile& f) { return f.width == 320 && f.height == 20
 int shown_w(const FlicFile& f) { return static_cast<int>(f.width); }
 int shown_h(const FlicFile& f) { return is_vga_picture(f) ? 240 : static_cast<int>(f.height); }
 
-// Frame 1 at once, from a black picture; an FLI starts from the palette the
-// VGA has in mode 13h, as the demo does.
-void restart(Shown& s) {
+// Back to before frame 1, a black picture; an FLI starts from the palette
+// the VGA has in mode 13h, as the demo does.
+DecodeTarget rewind(Shown& s) {
   DecodeTarget t = flic_target(s.file, s.pixels.data(), s.palette);
   flic_restart(s.file, s.play, t);
   if (!s.file.flc) {
@@ -63,8 +63,22 @@ void restart(Shown& s) {
     vga_default_palette(dac);
     for (int i = 0; i < 768; i++) s.palette[i] = vga_widen(dac[i]);
   }
-  flic_next(s.file, s.play, t);
+  return t;
+}
+
+// Frame 1 at once.
+void restart(Shown& s) {
+  flic_next(s.file, s.play, rewind(s));
   s.last_frame_ms = SDL_GetTicks64();
+}
+
+// One frame back: the frame before the one shown (from frame 1, the last
+// frame before the ring), played again from the last key frame before it.
+void step_back(Shown& s) {
+  uint32_t to = s.play.frame > 1 ? s.play.frame - 1 : s.file.frames;
+  DecodeTarget t = rewind(s);
+  flic_seek(s.file, s.play, t, to);
+  flic_next(s.file, s.play, t);
 }
 
 // Reads the file into s, which keeps what it showed when the file cannot be
@@ -174,6 +188,9 @@ bool key(Player& p, const SDL_KeyboardEvent& k) {
     case SDLK_SPACE: p.paused = !p.paused; break;
     case SDLK_RIGHT:
       if (p.paused) flic_next(p.now.file, p.now.play, flic_target(p.now.file, p.now.pixels.data(), p.now.palette));
+      break;
+    case SDLK_LEFT:
+      if (p.paused) step_back(p.now);
       break;
     case SDLK_HOME: restart(p.now); break;
     case SDLK_f: if (!k.repeat) toggle_full_screen(p); break;

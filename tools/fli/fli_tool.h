@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/fli/fli_shape.h"
+
 // A file's bytes as the `fli` commands hold them. A regular file is mapped
 // read-only (tools/file_map.h): memory stays bounded by the frames looked
 // at, whatever its size, and a file cut short while mapped ends the run with
@@ -47,11 +49,26 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault);
 // against the player's limits; 1 when there was any fault.
 int fli_info_command(const std::string& path);
 
+constexpr int kTransparentDefault = -2;
+
 // Where `fli decode` writes its pictures: exactly one of these is named.
 struct DecodeOutputs {
   std::string raw;      // a record stream, "-" for standard output
   std::string png_dir;  // a folder of PNGs
   std::string gif;      // an animated GIF, "-" for standard output
+  std::string webp;     // an animated lossless WebP, "-" for standard output
+  // The palette entry the PNGs, GIF and WebP show fully transparent: -1
+  // none, kTransparentDefault entry 0 for an Animator Pro cel and none for
+  // anything else.
+  int transparent = kTransparentDefault;
+  PictureShape shape;
+};
+
+// Which frames `fli decode` writes: count frames of play order from
+// position from (1: the first frame); count 0 is the default below.
+struct DecodeRange {
+  uint32_t from = 1;
+  uint32_t count = 0;
 };
 
 // How many frames `fli decode` writes when --count is not given: frames + 1
@@ -62,11 +79,15 @@ uint32_t fli_decode_default_count(uint16_t frames, bool gif);
 
 // Plays the file (an FLI through the player on the headless host, an FLC
 // through the FLIC reader) and writes the picture and the palette after
-// each of the first count frames (0: the default above), in play order. A
-// GIF shows picture n from n - 1 frame delays on (FLI: fli_delay_ms of the
+// each of range.count frames (0: the default above) from play position
+// range.from on. Frames before it are not written: the FLIC reader starts
+// at the last key frame before it (flic_seek), and so does an FLI whose
+// frames all fit the player's buffer (the reader then gives the player's
+// pictures); another FLI is played through from its start. A GIF shows the
+// k-th picture written from k - 1 frame delays on (FLI: fli_delay_ms of the
 // speed; FLC: the header's milliseconds), the last one for one delay; a file
 // whose timing gif_timing_fits refuses gives 1 with its reason.
-int fli_decode_command(const std::string& path, uint32_t count, const DecodeOutputs& to);
+int fli_decode_command(const std::string& path, const DecodeRange& range, const DecodeOutputs& to);
 
 // What `fli decode` promises for a damaged file, decided here alone: it
 // plays the file as the demo would, writes every frame asked for, and when

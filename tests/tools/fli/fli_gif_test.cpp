@@ -103,7 +103,7 @@ struct Case {
   const char* name;
   std::vector<uint8_t> file;
   int width, height;
-  uint32_t delay_ms;
+  double delay_ms;  // exactly: an FLI's speed in 1/70 s, not the player's whole milliseconds
   Rect patch, later;
 };
 
@@ -111,7 +111,7 @@ std::vector<Case> cases() {
   const Rect fli_patch{100, 50, 40, 30}, fli_later{3, 190, 17, 9};
   const Rect flc_patch{5, 3, 12, 7}, flc_later{280, 0, 20, 160};
   return {
-      {"fli", fli_of(sequence(320, 200, 63, fli_patch, fli_later), 4), 320, 200, fli_delay_ms(4), fli_patch,
+      {"fli", fli_of(sequence(320, 200, 63, fli_patch, fli_later), 4), 320, 200, 4 * 1000.0 / 70, fli_patch,
        fli_later},
       {"flc", flc_of(sequence(301, 173, 255, flc_patch, flc_later), 40), 301, 173, 40, flc_patch, flc_later},
   };
@@ -206,12 +206,22 @@ TEST(FliGif, AStillLongerThanTheDelayFieldKeepsItsWholeTime) {
   EXPECT_EQ(65535, timing[0].second);
 }
 
+// A speed of 0 plays at Animator's 5/70 s, as FFmpeg shows it; frames
+// longer than the delay field holds cannot play.
 TEST(FliGif, TimingThatCannotPlayAsAGifIsRefusedWithNoFileLeft) {
   std::string dir = make_temp_dir("fligif");
   Pic p{2, 2, {1, 2, 3, 4}, std::vector<uint8_t>(768, 50)};
-  write_file(dir + "/speed0.fli", fli_of({Pic{320, 200, std::vector<uint8_t>(64000, 3), p.palette}}, 0));
+  Pic q{320, 200, std::vector<uint8_t>(64000, 3), p.palette};
+  Pic q2 = q;
+  q2.pixels[5] = 9;
+  write_file(dir + "/speed0.fli", fli_of({q, q2}, 0));
+  ProcessResult zero = run_process({bin_path("fli"), "decode", dir + "/speed0.fli", "--gif", dir + "/zero.gif"}, "");
+  EXPECT_EQ(0, zero.status) << zero.err;
+  std::vector<std::pair<long, long>> timing = gif_timing(dir + "/zero.gif");
+  ASSERT_EQ(2u, timing.size());
+  EXPECT_EQ(7, timing[0].second);  // 71.4 ms in whole hundredths
   write_file(dir + "/long.flc", flc_of({p, p}, 700000));
-  for (const char* name : {"speed0.fli", "long.flc"}) {
+  for (const char* name : {"long.flc"}) {
     SCOPED_TRACE(name);
     ProcessResult r = run_process({bin_path("fli"), "decode", dir + "/" + name, "--gif", dir + "/out.gif"}, "");
     EXPECT_EQ(1, r.status);

@@ -116,7 +116,7 @@ int frame_in(const std::string& title) {
   return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + 8);
 }
 
-TEST_F(FliPlayTest, KeysPauseStepRestartAndMoveBetweenFiles) {
+TEST_F(FliPlayTest, KeysPauseStepBothWaysRestartAndMoveBetweenFiles) {
   ASSERT_NO_FATAL_FAILURE(start({"frames.flc", "orbit.fli"}));
   key("space");
   std::string t = title_with("frames.flc");
@@ -136,6 +136,10 @@ TEST_F(FliPlayTest, KeysPauseStepRestartAndMoveBetweenFiles) {
   EXPECT_EQ(colour(next), pixel_until(45, 30, colour(next))) << t;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // ten frame times
   EXPECT_EQ(next, frame_in(title())) << "paused play moved on";
+  key("Left");  // back to the frame before, found again from the key frame before it
+  t = title_with("frame " + std::to_string(next - 1) + " ");
+  EXPECT_EQ(next - 1, frame_in(t)) << t;
+  EXPECT_EQ(colour(next - 1), pixel_until(45, 30, colour(next - 1))) << t;
   key("Home");
   t = title_with("frame 1 ");
   EXPECT_EQ(1, frame_in(t)) << t;
