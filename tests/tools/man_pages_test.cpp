@@ -72,7 +72,7 @@ TEST(ManPages, SayWhatTheProgramsDo) {
     const char* text;
   };
   std::vector<Claim> claims = {
-      {"fli.1", "fli play FILE"},       {"fli.1", "fli encode --flc"},
+      {"fli.1", "fli play [--term]"},    {"fli.1", "fli encode --flc"},
       {"fli.1", "FLC"},                 {"fli.1", "then 256 entries of"},
       {"fli.1", "fli-play(1)"},         {"mode13-record.1", "blue, green, red, 255"},
       {"mode13-term.6", "terminal"},    {"mode13-term.6", "mode13(6)"},
