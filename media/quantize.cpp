@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <queue>
+#include <thread>
 
 #include "media/oklab.h"
 
 namespace {
 
-constexpr int kCells = 1 << 18;
+constexpr int kCells = 1 << 21;
 constexpr int kKmeansRounds = 8;
 // The blue-yellow axis counts this much more than Oklab has it: pictures
 // are judged per red, green and blue component (FFmpeg's SSIM among
@@ -25,11 +27,13 @@ Lab weighted_lab(uint8_t r, uint8_t g, uint8_t b) {
 struct Point {
   Lab lab;
   double weight;
-  uint32_t exact;  // the one colour of the cell + 1, or kMixed
   float rgb[3];    // the cell's mean colour
 };
 
-size_t cell_of(const uint8_t* p) { return (p[0] >> 2) << 12 | (p[1] >> 2) << 6 | p[2] >> 2; }
+// 7 bits a component: cells of 2 x 2 x 2 colours, fine enough to keep the
+// low ripples of a sea or a sky apart (which FFmpeg's SSIM weighs heavily
+// in flat parts); 6 bits merged them into one entry.
+size_t cell_of(const uint8_t* p) { return (p[0] >> 1) << 14 | (p[1] >> 1) << 7 | p[2] >> 1; }
 
 std::vector<Point> points_of(const ColourHistogram& h) {
   std::vector<Point> pts;
@@ -40,7 +44,7 @@ std::vector<Point> points_of(const ColourHistogram& h) {
     for (int k = 0; k < 3; k++) m[k] = static_cast<uint8_t>((h.sum[c * 3 + k] + n / 2) / n);
     float mean[3];
     for (int k = 0; k < 3; k++) mean[k] = static_cast<float>(static_cast<double>(h.sum[c * 3 + k]) / n);
-    pts.push_back(Point{weighted_lab(m[0], m[1], m[2]), static_cast<double>(n), h.first[c], {mean[0], mean[1], mean[2]}});
+    pts.push_back(Point{weighted_lab(m[0], m[1], m[2]), static_cast<double>(n), {mean[0], mean[1], mean[2]}});
   }
   return pts;
 }
@@ -120,38 +124,63 @@ std::vector<Lab> median_cut(std::vector<Point>& pts, int k) {
   return centres;
 }
 
+// What one round gathers for the free centres: weights and sums in Oklab,
+// and in the last round the mean colours too.
+struct Sums {
+  std::vector<double> w, lab, rgb;
+  explicit Sums(size_t n) : w(n, 0), lab(n * 3, 0), rgb(n * 3, 0) {}
+  void add(const Sums& o) {
+    for (size_t i = 0; i < w.size(); i++) w[i] += o.w[i];
+    for (size_t i = 0; i < lab.size(); i++) lab[i] += o.lab[i], rgb[i] += o.rgb[i];
+  }
+};
+
+void assign(const Point* begin, const Point* end, const std::vector<Lab>& all, size_t free, Sums& sums) {
+  for (const Point* p = begin; p != end; p++) {
+    size_t best = 0;
+    float bd = lab_distance2(p->lab, all[0]);
+    for (size_t c = 1; c < all.size(); c++) {
+      float d = lab_distance2(p->lab, all[c]);
+      if (d < bd) bd = d, best = c;
+    }
+    if (best >= free) continue;
+    sums.w[best] += p->weight;
+    sums.lab[best * 3] += p->weight * p->lab.l, sums.lab[best * 3 + 1] += p->weight * p->lab.a;
+    sums.lab[best * 3 + 2] += p->weight * p->lab.b;
+    for (int k = 0; k < 3; k++) sums.rgb[best * 3 + k] += p->weight * p->rgb[k];
+  }
+}
+
+// One round's assignment, the points shared out among a few threads.
+Sums assign_all(const std::vector<Point>& pts, const std::vector<Lab>& all, size_t free) {
+  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  if (pts.size() < 20000) threads = 1;
+  std::vector<Sums> part(threads, Sums(free));
+  std::vector<std::thread> running;
+  size_t share = (pts.size() + threads - 1) / threads;
+  for (unsigned t = 0; t < threads; t++) {
+    size_t b = std::min(pts.size(), t * share), e = std::min(pts.size(), b + share);
+    running.emplace_back(assign, pts.data() + b, pts.data() + e, std::cref(all), free, std::ref(part[t]));
+  }
+  for (std::thread& t : running) t.join();
+  for (unsigned t = 1; t < threads; t++) part[0].add(part[t]);
+  return part[0];
+}
+
 // Lloyd's rounds: each point to its nearest centre (the fixed ones
 // included, which stay where they are), each free centre to its points'
-// mean.
-// The colours given are the mean colours of each free centre's points in
-// the last round: the entry then stands for its pixels' average.
+// mean. The colours given are the mean colours of each free centre's
+// points in the last round: the entry then stands for its pixels' average.
 std::vector<uint8_t> kmeans(const std::vector<Point>& pts, std::vector<Lab>& free, const std::vector<Lab>& fixed) {
-  std::vector<Lab> all;
-  std::vector<double> rgb(free.size() * 3, 0), rgb_w(free.size(), 0);
+  Sums last(free.size());
   for (int round = 0; round < kKmeansRounds; round++) {
-    bool last = round + 1 == kKmeansRounds;
-    all = free;
+    std::vector<Lab> all = free;
     all.insert(all.end(), fixed.begin(), fixed.end());
-    std::vector<double> sw(free.size(), 0), s(free.size() * 3, 0);
-    for (const Point& p : pts) {
-      size_t best = 0;
-      float bd = lab_distance2(p.lab, all[0]);
-      for (size_t c = 1; c < all.size(); c++) {
-        float d = lab_distance2(p.lab, all[c]);
-        if (d < bd) bd = d, best = c;
-      }
-      if (best >= free.size()) continue;
-      sw[best] += p.weight;
-      s[best * 3] += p.weight * p.lab.l, s[best * 3 + 1] += p.weight * p.lab.a, s[best * 3 + 2] += p.weight * p.lab.b;
-      if (last) {
-        rgb_w[best] += p.weight;
-        for (int k = 0; k < 3; k++) rgb[best * 3 + k] += p.weight * p.rgb[k];
-      }
-    }
+    last = assign_all(pts, all, free.size());
     for (size_t c = 0; c < free.size(); c++) {
-      if (sw[c] > 0)
-        free[c] = Lab{static_cast<float>(s[c * 3] / sw[c]), static_cast<float>(s[c * 3 + 1] / sw[c]),
-                      static_cast<float>(s[c * 3 + 2] / sw[c])};
+      if (last.w[c] > 0)
+        free[c] = Lab{static_cast<float>(last.lab[c * 3] / last.w[c]), static_cast<float>(last.lab[c * 3 + 1] / last.w[c]),
+                      static_cast<float>(last.lab[c * 3 + 2] / last.w[c])};
     }
   }
   std::vector<uint8_t> out(free.size() * 3);
@@ -159,9 +188,25 @@ std::vector<uint8_t> kmeans(const std::vector<Point>& pts, std::vector<Lab>& fre
     uint8_t from_lab[3];
     oklab_to_rgb(Lab{free[c].l, free[c].a, free[c].b / kBlueWeight}, from_lab);
     for (int k = 0; k < 3; k++)
-      out[c * 3 + k] = rgb_w[c] > 0 ? static_cast<uint8_t>(rgb[c * 3 + k] / rgb_w[c] + 0.5) : from_lab[k];
+      out[c * 3 + k] = last.w[c] > 0 ? static_cast<uint8_t>(last.rgb[c * 3 + k] / last.w[c] + 0.5) : from_lab[k];
   }
   return out;
+}
+
+// The distinct colours while there are at most 256 of them, in a small
+// open-addressed table (colour + 1, 0 an empty slot).
+void note_exact(ColourHistogram& h, uint32_t colour) {
+  size_t at = (colour * 2654435761u) >> 22;  // 10 bits: kExactSlots
+  while (h.exact[at] != 0) {
+    if (h.exact[at] == colour) return;
+    at = (at + 1) & (kExactSlots - 1);
+  }
+  if (h.distinct == 256) {
+    h.too_many = true;
+    return;
+  }
+  h.exact[at] = colour;
+  h.distinct++;
 }
 
 }  // namespace
@@ -170,20 +215,23 @@ ColourHistogram histogram_start() {
   ColourHistogram h;
   h.count.assign(kCells, 0);
   h.sum.assign(kCells * 3, 0);
-  h.first.assign(kCells, 0);
+  h.exact.assign(kExactSlots, 0);
   return h;
 }
 
 void histogram_add(ColourHistogram& h, const uint8_t* rgb, size_t pixels, size_t step) {
   if (step == 0) step = 1;
+  uint32_t last = 0;
   for (size_t i = 0; i < pixels; i += step) {
     const uint8_t* p = rgb + i * 3;
     size_t c = cell_of(p);
     uint32_t colour = (static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]) + 1;
     h.count[c]++;
     h.sum[c * 3] += p[0], h.sum[c * 3 + 1] += p[1], h.sum[c * 3 + 2] += p[2];
-    if (h.first[c] == 0) h.first[c] = colour;
-    else if (h.first[c] != colour) h.first[c] = kMixed;
+    if (colour != last && !h.too_many) {
+      last = colour;
+      note_exact(h, colour);
+    }
     h.pixels++;
   }
 }
@@ -204,13 +252,14 @@ Palette quantize_palette(const ColourHistogram& h, const QuantizeRequest& req, b
   std::vector<Point> pts = points_of(h);
   if (pts.empty() || free_entries.empty()) return out;
   std::vector<uint8_t> colours;  // red, green, blue per chosen colour
-  bool all_exact = pts.size() <= free_entries.size();
-  for (const Point& p : pts) all_exact = all_exact && p.exact != kMixed;
-  if (all_exact) {
-    for (const Point& p : pts) {
-      uint32_t c = p.exact - 1;
-      colours.insert(colours.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+  if (!h.too_many && h.distinct <= free_entries.size()) {
+    std::vector<uint32_t> exact;
+    for (uint32_t c : h.exact) {
+      if (c != 0) exact.push_back(c - 1);
     }
+    std::sort(exact.begin(), exact.end());
+    for (uint32_t c : exact)
+      colours.insert(colours.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
   } else {
     std::vector<Lab> centres = median_cut(pts, static_cast<int>(free_entries.size()));
     std::vector<uint8_t> rgb = kmeans(pts, centres, fixed);

@@ -8,15 +8,17 @@
 
 #include "base/picture.h"
 
-// The colours seen, 6 bits a component (2^18 cells), with each cell's count
+// The colours seen, 7 bits a component (2^21 cells), with each cell's count
 // and the sums of its colours so that its mean keeps 8 bits.
 struct ColourHistogram {
   std::vector<uint32_t> count;
   std::vector<uint64_t> sum;     // red, green, blue sums per cell
-  std::vector<uint32_t> first;   // the cell's first colour + 1 (0: none yet); kMixed once two differ
+  std::vector<uint32_t> exact;   // the distinct colours + 1, hashed, while there are at most 256
+  size_t distinct = 0;
+  bool too_many = false;         // more than 256 distinct colours seen
   uint64_t pixels = 0;
 };
-constexpr uint32_t kMixed = 0xFFFFFFFFu;
+constexpr size_t kExactSlots = 1024;
 
 ColourHistogram histogram_start();
 // Counts every step-th pixel of rgb (pixels red, green, blue triples).

@@ -107,6 +107,21 @@ bool still(const uint8_t* prev_rgb, const uint8_t* rgb, size_t i) {
   return prev_rgb != nullptr && std::memcmp(prev_rgb + i * 3, rgb + i * 3, 3) == 0;
 }
 
+// The entry the pixel had, when its colour changed so little since that it
+// may keep it (a still part with a camera's noise); -1 when it moved (a pan,
+// a new scene), so that it is matched anew. Without the last picture's
+// colours (a palette a frame) only the old entry's closeness counts.
+int keepable(const Remapper& r, const uint8_t* prev_rgb, const uint8_t* prev_out, const uint8_t* rgb, size_t i) {
+  if (prev_out == nullptr) return -1;
+  if (prev_rgb == nullptr) return prev_out[i];
+  int d = 0;
+  for (int k = 0; k < 3; k++) {
+    int v = rgb[i * 3 + k] - prev_rgb[i * 3 + k];
+    d += v * v;
+  }
+  return static_cast<float>(d) <= r.options.noise * r.options.noise ? prev_out[i] : -1;
+}
+
 void remap_plain(Remapper& r, const uint8_t* rgb, int width, int height, const uint8_t* prev_rgb,
                  const uint8_t* prev_out, uint8_t* out) {
   bool ordered = r.options.dither == Dither::kOrdered;
@@ -120,7 +135,7 @@ void remap_plain(Remapper& r, const uint8_t* rgb, int width, int height, const u
       uint8_t c[3];
       float off = ordered ? ((kBayer[y & 7][x & 7] + 0.5f) / 64 - 0.5f) * r.pattern_scale : 0;
       for (int k = 0; k < 3; k++) c[k] = clamp8(rgb[i * 3 + k] + off);
-      out[i] = static_cast<uint8_t>(pick(r, c, prev_out ? prev_out[i] : -1));
+      out[i] = static_cast<uint8_t>(pick(r, c, keepable(r, prev_rgb, prev_out, rgb, i)));
     }
   }
 }
@@ -137,7 +152,7 @@ void remap_diffused(Remapper& r, const uint8_t* rgb, int width, int height, cons
       size_t i = static_cast<size_t>(y) * width + x;
       uint8_t c[3];
       for (int k = 0; k < 3; k++) c[k] = clamp8(rgb[i * 3 + k] + cur[x * 3 + k]);
-      int e = still(prev_rgb, rgb, i) ? prev_out[i] : pick(r, c, prev_out ? prev_out[i] : -1);
+      int e = still(prev_rgb, rgb, i) ? prev_out[i] : pick(r, c, keepable(r, prev_rgb, prev_out, rgb, i));
       out[i] = static_cast<uint8_t>(e);
       for (int k = 0; k < 3; k++) {
         float err = static_cast<float>(c[k]) - r.palette.rgb[e * 3 + k];

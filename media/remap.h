@@ -24,6 +24,11 @@ struct RemapOptions {
   // one. 0 keeps only what is identical; a little more keeps a camera's
   // noise out of the deltas.
   float keep = 1.5f;
+  // How far (in 8-bit steps) a pixel's colour may move from the last
+  // picture's and still count as still, with noise: only such a pixel may
+  // keep its old entry. One that moved farther (a pan, a new scene) is
+  // matched anew, or the old entries' pattern would be dragged along.
+  float noise = 8.0f;
 };
 
 // A palette ready for matching, and what it learnt of the colours so far.
@@ -45,7 +50,9 @@ Remapper remap_start(const Palette& palette, const bool usable[256], const Remap
 // Matches the width x height picture rgb (red, green, blue a pixel) into
 // out (an index a pixel). prev_rgb and prev_out are the picture before it
 // and its indices, or both null for the first: a pixel whose colour did
-// not change keeps its index, and one whose old entry still matches within
-// options.keep keeps it too.
+// not change keeps its index, and one that moved less than options.noise
+// keeps it too if its old entry is within options.keep of the nearest. With
+// prev_out but no prev_rgb (a palette of another picture), every pixel may
+// keep its old entry within options.keep.
 void remap_picture(Remapper& r, const uint8_t* rgb, int width, int height, const uint8_t* prev_rgb,
                    const uint8_t* prev_out, uint8_t* out);
