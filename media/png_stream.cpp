@@ -7,12 +7,19 @@ namespace {
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 // Appends exactly n bytes from in to out; false when the stream ends first.
+// The bytes are taken a piece at a time, so that a length field claiming a
+// gigabyte costs memory only as far as bytes really come.
 bool append(std::FILE* in, std::vector<uint8_t>& out, size_t n) {
-  size_t at = out.size();
-  out.resize(at + n);
-  size_t got = n ? std::fread(out.data() + at, 1, n, in) : 0;
-  out.resize(at + got);
-  return got == n;
+  constexpr size_t kPiece = size_t{1} << 16;
+  while (n > 0) {
+    size_t want = n < kPiece ? n : kPiece, at = out.size();
+    out.resize(at + want);
+    size_t got = std::fread(out.data() + at, 1, want, in);
+    out.resize(at + got);
+    if (got < want) return false;
+    n -= got;
+  }
+  return true;
 }
 
 uint32_t be32(const uint8_t* p) {

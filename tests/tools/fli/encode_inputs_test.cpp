@@ -291,6 +291,12 @@ TEST(EncodeInputs, BadInputsEndWithOneLineNamingTheFileAndNoOutput) {
       {{"--flc", "-"}, "", "standard input", {"no PNG files"}},
       {{"--flc", "-"}, png.substr(0, 40), "standard input", {"ends inside a PNG file"}},
       {{"--flc", "-"}, png + "GIF89a, not a PNG", "standard input", {"PNG file 2", "not a PNG file"}},
+      // A chunk that claims half a gigabyte and brings eight bytes; one
+      // that claims a gigabyte.
+      {{"--flc", "-"}, png.substr(0, 8) + std::string("\x20\x00\x00\x00IDAT", 8) + "12345678", "standard input",
+       {"ends inside a PNG file"}},
+      {{"--flc", "-"}, png.substr(0, 8) + std::string("\x3F\xFF\xFF\xFFIDAT", 8) + "12345678", "standard input",
+       {"past 1 GiB"}},
       {{"--flc", dir + "/many.gif"}, "", dir + "/many.gif", {"more than 65535 frames"}},
       {{"--flc", dir + "/missing.gif"}, "", dir + "/missing.gif", {"No such file"}},
   };
