@@ -165,7 +165,8 @@ TimingPlan timing_of(const std::vector<SourcePicture>& ps, const EncodeOptions& 
 
 TimingPlan encode_timing(const std::vector<uint32_t>& delays_us, bool fli, size_t max_frames) {
   const double unit = fli ? 1e6 / 70 : 1000;
-  const uint64_t longest = fli ? 65535 : 2000;
+  // FFmpeg reads no speed field over 2000 in either form.
+  const uint64_t longest = 2000;
   std::vector<uint64_t> d;
   uint64_t g = 0, shortest = UINT64_MAX;
   for (uint32_t us : delays_us) {

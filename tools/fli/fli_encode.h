@@ -37,7 +37,7 @@ int fli_encode_command(const EncodeOptions& options);
 // is the greatest common step of the delays when that keeps the frame count
 // within max_frames and within four times the pictures; otherwise the
 // shortest delay, each picture held for its delay rounded to whole steps.
-// FLC steps stay at most 2000 ms (longer ones are shown as repeats).
+// Steps stay at most 2000 (ms or 1/70 s; longer ones are shown as repeats).
 struct TimingPlan {
   uint32_t step = 0;
   std::vector<uint32_t> repeats;  // per picture, at least 1
