@@ -1,8 +1,12 @@
 #include "tools/fli/encode_inputs.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "flic/fli_format.h"
 #include "flic/flic.h"
@@ -113,10 +117,57 @@ Status read_flic(Reading& r, const std::vector<uint8_t>& bytes, const std::strin
   return {};
 }
 
-Status read_file_input(Reading& r, const std::string& path) {
-  Result<std::vector<uint8_t>> bytes = whole_file(path);
-  if (!bytes) return fail(bytes.error());
-  const std::vector<uint8_t>& b = bytes.value();
+bool png_signature(const std::vector<uint8_t>& b) {
+  return b.size() >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
+}
+
+// A file read ahead, and decoded when it is a PNG.
+struct Ahead {
+  Result<std::vector<uint8_t>> bytes = fail("not read");
+  bool png = false;
+  Result<SourcePicture> picture = fail("not decoded");
+};
+
+// Reads every file input and decodes the PNGs among them, a few at once:
+// for a list of PNG frames decoding is most of the work, and each file is
+// a piece of its own. Sizes are judged here only against the form's limits;
+// whether a picture matches the first is judged in order afterwards.
+std::vector<Ahead> read_ahead(const std::vector<std::string>& inputs, bool fli, Progress& progress) {
+  std::vector<Ahead> ahead(inputs.size());
+  std::atomic<size_t> next{0}, finished{0};
+  const SizeRule limits{fli, 0, 0, ""};
+  auto work = [&] {
+    for (size_t i; (i = next++) < inputs.size();) {
+      if (inputs[i] == "-") continue;
+      Ahead& a = ahead[i];
+      a.bytes = whole_file(inputs[i]);
+      if (!a.bytes || !png_signature(a.bytes.value())) continue;
+      a.png = true;
+      a.picture = png_decode(a.bytes->data(), a.bytes->size(), check_of(limits));
+      a.bytes = std::vector<uint8_t>{};
+      finished++;
+    }
+  };
+  unsigned threads = std::min<size_t>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())), inputs.size());
+  std::vector<std::thread> running;
+  for (unsigned t = 0; t < threads; t++) running.emplace_back(work);
+  // This thread keeps the progress line, which is no one else's to write.
+  while (next < inputs.size()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    progress_update(progress, finished);
+  }
+  for (std::thread& t : running) t.join();
+  return ahead;
+}
+
+Status read_file_input(Reading& r, const std::string& path, Ahead& a) {
+  if (!a.bytes) return fail(a.bytes.error());
+  if (a.png) {
+    if (!a.picture) return fail(path + ": " + a.picture.error());
+    r.all_fli = false;
+    return take(r, std::move(a.picture.value()), path);
+  }
+  const std::vector<uint8_t>& b = a.bytes.value();
   if (gif_signature(b.data(), b.size())) {
     Result<std::vector<SourcePicture>> frames = gif_decode(b.data(), b.size(), GifLimits{kFlicMaxSide, r.rules.max_frames});
     if (!frames) return fail(path + ": " + frames.error());
@@ -126,16 +177,9 @@ Status read_file_input(Reading& r, const std::string& path) {
     r.all_fli = false;
     return {};
   }
-  bool png = b.size() >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
   uint16_t magic = b.size() >= 6 ? static_cast<uint16_t>(b[4] | b[5] << 8) : 0;
-  if (!png && (magic == kFliMagic || magic == kFlcMagic)) return read_flic(r, b, path);
-  Result<SourcePicture> p = png_decode(b.data(), b.size(), check_of(r.size));
-  if (!p) {
-    if (p.error() == "not a PNG file") return fail(path + ": not a PNG, GIF or FLIC file");
-    return fail(path + ": " + p.error());
-  }
-  r.all_fli = false;
-  return take(r, std::move(p.value()), path);
+  if (magic == kFliMagic || magic == kFlcMagic) return read_flic(r, b, path);
+  return fail(path + ": not a PNG, GIF or FLIC file");
 }
 
 }  // namespace
@@ -143,9 +187,11 @@ Status read_file_input(Reading& r, const std::string& path) {
 Result<EncodeFrames> encode_read_inputs(const std::vector<std::string>& inputs, const EncodeInputRules& rules,
                                         Progress& progress) {
   Reading r{rules, SizeRule{rules.fli, 0, 0, ""}, {}, true, progress};
-  for (const std::string& in : inputs) {
-    Status s = in == "-" ? read_stream(r) : read_file_input(r, in);
+  std::vector<Ahead> ahead = read_ahead(inputs, rules.fli, progress);
+  for (size_t i = 0; i < inputs.size(); i++) {
+    Status s = inputs[i] == "-" ? read_stream(r) : read_file_input(r, inputs[i], ahead[i]);
     if (!s) return fail(s.error());
+    ahead[i] = Ahead{};
   }
   r.out.fli_timed = r.all_fli;
   return std::move(r.out);

@@ -79,6 +79,10 @@ Palette choose_palette(const Colours& k, const std::vector<const SourcePicture*>
   for (const SourcePicture* p : from) total += static_cast<uint64_t>(p->width) * p->height;
   size_t step = static_cast<size_t>(total / kHistogramPixels + 1);
   for (const SourcePicture* p : from) {
+    if (!p->indexed) {
+      histogram_add(h, p->pixels.data(), p->pixels.size() / 3, step);
+      continue;
+    }
     std::vector<uint8_t> rgb = source_rgb(*p);
     histogram_add(h, rgb.data(), rgb.size() / 3, step);
   }
@@ -108,7 +112,7 @@ std::vector<Picture> quantized(std::vector<SourcePicture>& ps, const Colours& k)
       pal = choose_palette(k, {&ps[i]}, chosen);
       r = remap_start(pal, chosen, ro);
     }
-    std::vector<uint8_t> rgb = source_rgb(ps[i]);
+    std::vector<uint8_t> rgb = ps[i].indexed ? source_rgb(ps[i]) : std::move(ps[i].pixels);
     Picture& p = out[i];
     p.width = ps[i].width, p.height = ps[i].height, p.palette = pal;
     p.pixels.resize(p.size());
@@ -216,6 +220,8 @@ int fli_encode_command(const EncodeOptions& o) {
   Result<std::vector<uint8_t>> file = encode_write(pictures, plan, o.flc);
   if (!file) return say(o.out + ": " + file.error());
   std::string fault;
-  if (!output_write_all(o.out, o.inputs, file->data(), file->size(), fault)) return say(fault);
+  std::vector<std::string> read = o.inputs;
+  if (o.reserve_first >= 0) read.push_back(o.reserve_file);
+  if (!output_write_all(o.out, read, file->data(), file->size(), fault)) return say(fault);
   return 0;
 }

@@ -53,6 +53,12 @@ TEST(EncodeColours, ReservedEntriesTakeTheFilesColoursAndAreNotUsed) {
     // 224 entries of 6 bits for some 40000 colours: a few steps off.
     EXPECT_LT(mean_error(gradient(320, 200, static_cast<int>(k)), ours.rgb[k]), 6.0) << "frame " << k + 1;
   }
+  // The file that lends its palette is an input: it is never the output.
+  write_file(dir + "/lender.fli", read_file(data_path("orbit.fli")));
+  ProcessResult same = run_tool("fli", {"encode", "--reserve", "224-255:" + dir + "/lender.fli", "-o",
+                                        dir + "/lender.fli", dir + "/0.png"});
+  EXPECT_EQ(1, same.status);
+  EXPECT_EQ(read_file(data_path("orbit.fli")), read_file(dir + "/lender.fli"));
   // A file without a palette of its own cannot lend one.
   ProcessResult bad = run_tool("fli", {"encode", "--reserve", "0-9:" + dir + "/0.png", "-o", dir + "/x.fli", dir + "/0.png"});
   EXPECT_EQ(1, bad.status);
