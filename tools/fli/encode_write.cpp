@@ -29,11 +29,12 @@ size_t frame_count(const TimingPlan& plan) {
   return n;
 }
 
-Bytes write_fli(const std::vector<Picture>& pictures, const TimingPlan& plan, Progress& progress) {
+Bytes write_fli(PictureFeed& feed, const TimingPlan& plan, Progress& progress) {
   std::vector<FliImage> images(frame_count(plan));
   size_t at = 0;
-  for (size_t i = 0; i < pictures.size(); i++) {
-    for (uint32_t k = 0; k < plan.repeats[i]; k++) to_fli_image(pictures[i], images[at++]);
+  Picture p;
+  for (size_t i = 0; i < plan.repeats.size() && feed_take(feed, p); i++) {
+    for (uint32_t k = 0; k < plan.repeats[i]; k++) to_fli_image(p, images[at++]);
   }
   Bytes file = fli_encode(images, static_cast<uint16_t>(plan.step));
   progress_update(progress, images.size());
@@ -42,13 +43,16 @@ Bytes write_fli(const std::vector<Picture>& pictures, const TimingPlan& plan, Pr
 
 // Frame by frame, holding only the first picture (for the ring frame) and
 // the one before.
-Bytes write_flc(const std::vector<Picture>& pictures, const TimingPlan& plan, Progress& progress) {
-  const FlcPicture first = to_flc_picture(pictures[0]);
+Bytes write_flc(PictureFeed& feed, const TimingPlan& plan, Progress& progress) {
+  Picture p;
+  if (!feed_take(feed, p)) throw std::runtime_error("no pictures");
+  const FlcPicture first = to_flc_picture(p);
   std::vector<Bytes> frames;
   FlcPicture prev;
   size_t done = 0;
-  for (size_t i = 0; i < pictures.size(); i++) {
-    FlcPicture next = i == 0 ? first : to_flc_picture(pictures[i]);
+  for (size_t i = 0; i < plan.repeats.size(); i++) {
+    if (i > 0 && !feed_take(feed, p)) break;
+    FlcPicture next = i == 0 ? first : to_flc_picture(p);
     for (uint32_t k = 0; k < plan.repeats[i]; k++) {
       frames.push_back(flc_encode_frame(frames.empty() ? nullptr : &prev, k == 0 ? next : prev));
       if (k == 0) prev = next;
@@ -61,15 +65,42 @@ Bytes write_flc(const std::vector<Picture>& pictures, const TimingPlan& plan, Pr
 
 }  // namespace
 
-Result<std::vector<uint8_t>> encode_write(const std::vector<Picture>& pictures, const TimingPlan& plan, bool flc) {
-  if (pictures.empty()) return fail("no pictures");
+void feed_put(PictureFeed& feed, Picture picture) {
+  {
+    std::lock_guard<std::mutex> hold(feed.lock);
+    feed.waiting.push_back(std::move(picture));
+  }
+  feed.changed.notify_one();
+}
+
+void feed_close(PictureFeed& feed) {
+  {
+    std::lock_guard<std::mutex> hold(feed.lock);
+    feed.closed = true;
+  }
+  feed.changed.notify_one();
+}
+
+bool feed_take(PictureFeed& feed, Picture& picture) {
+  std::unique_lock<std::mutex> hold(feed.lock);
+  feed.changed.wait(hold, [&] { return feed.closed || !feed.waiting.empty(); });
+  if (feed.waiting.empty()) return false;
+  picture = std::move(feed.waiting.front());
+  feed.waiting.pop_front();
+  return true;
+}
+
+Result<std::vector<uint8_t>> encode_write(PictureFeed& feed, const TimingPlan& plan, bool flc) {
   Progress progress = progress_start("fli encode", "frames written", frame_count(plan));
+  Result<std::vector<uint8_t>> out = fail("no pictures");
   try {
-    Bytes file = flc ? write_flc(pictures, plan, progress) : write_fli(pictures, plan, progress);
+    out = flc ? write_flc(feed, plan, progress) : write_fli(feed, plan, progress);
     progress_end(progress, frame_count(plan));
-    return std::vector<uint8_t>(file.begin(), file.end());
   } catch (const std::runtime_error& e) {
     progress_break(progress);
-    return fail(e.what());
+    out = fail(e.what());
   }
+  for (Picture rest; feed_take(feed, rest);) {
+  }
+  return out;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/quantize.h"
@@ -92,9 +93,8 @@ Palette choose_palette(const Colours& k, const std::vector<const SourcePicture*>
 }
 
 // The pictures as indices, matched to one palette (or one each), each
-// source picture's pixels let go once matched.
-std::vector<Picture> quantized(std::vector<SourcePicture>& ps, const Colours& k) {
-  std::vector<Picture> out(ps.size());
+// handed to the writer and its source picture let go once matched.
+void quantized(std::vector<SourcePicture>& ps, const Colours& k, PictureFeed& feed) {
   std::vector<const SourcePicture*> all;
   for (const SourcePicture& p : ps) all.push_back(&p);
   bool chosen[256];
@@ -106,37 +106,38 @@ std::vector<Picture> quantized(std::vector<SourcePicture>& ps, const Colours& k)
     pal = choose_palette(k, all, chosen);
     r = remap_start(pal, chosen, ro);
   }
-  std::vector<uint8_t> prev_rgb;
+  std::vector<uint8_t> prev_rgb, prev_out;
   for (size_t i = 0; i < ps.size(); i++) {
     if (k.o.per_frame_palette) {
       pal = choose_palette(k, {&ps[i]}, chosen);
       r = remap_start(pal, chosen, ro);
     }
     std::vector<uint8_t> rgb = ps[i].indexed ? source_rgb(ps[i]) : std::move(ps[i].pixels);
-    Picture& p = out[i];
+    Picture p;
     p.width = ps[i].width, p.height = ps[i].height, p.palette = pal;
     p.pixels.resize(p.size());
     // With a palette a frame an old index means another colour: only how
     // close it still is counts, not whether the pixel changed.
     const uint8_t* before = i == 0 || k.o.per_frame_palette ? nullptr : prev_rgb.data();
-    remap_picture(r, rgb.data(), p.width, p.height, before, i ? out[i - 1].pixels.data() : nullptr, p.pixels.data());
+    remap_picture(r, rgb.data(), p.width, p.height, before, i ? prev_out.data() : nullptr, p.pixels.data());
     prev_rgb = std::move(rgb);
+    prev_out = p.pixels;
     ps[i].pixels = {};
+    feed_put(feed, std::move(p));
   }
-  return out;
 }
 
-std::vector<Picture> as_pictures(std::vector<SourcePicture>& ps, const EncodeOptions& o, const Palette* reserve) {
+// Every picture into the feed, as indices in its palette.
+void as_pictures(std::vector<SourcePicture>& ps, const EncodeOptions& o, const Palette* reserve, PictureFeed& feed) {
   if (keeps_indices(ps, o)) {
-    std::vector<Picture> out;
     for (SourcePicture& s : ps) {
       Picture p{s.width, s.height, std::move(s.pixels), s.palette};
       if (reserve) {
         for (int e = o.reserve_first; e <= o.reserve_last; e++) std::memcpy(p.palette.rgb + e * 3, reserve->rgb + e * 3, 3);
       }
-      out.push_back(std::move(p));
+      feed_put(feed, std::move(p));
     }
-    return out;
+    return;
   }
   Colours k{o, {}};
   k.request.colors = o.colors;
@@ -144,7 +145,7 @@ std::vector<Picture> as_pictures(std::vector<SourcePicture>& ps, const EncodeOpt
     for (int e = o.reserve_first; e <= o.reserve_last; e++) k.request.fixed[e] = true;
     k.request.fixed_palette = *reserve;
   }
-  return quantized(ps, k);
+  quantized(ps, k, feed);
 }
 
 // The pace and the repeats: the options' when given, the inputs' own
@@ -216,8 +217,13 @@ int fli_encode_command(const EncodeOptions& o) {
   for (uint32_t k : plan.repeats) frames += k;
   if (frames > kMaxFrames)
     return say(o.out + ": " + std::to_string(frames) + " frames with the repeats that keep the inputs' times, more than 65535");
-  std::vector<Picture> pictures = as_pictures(in->pictures, o, o.reserve_first >= 0 ? &reserve : nullptr);
-  Result<std::vector<uint8_t>> file = encode_write(pictures, plan, o.flc);
+  // The writer packs each picture while the next is matched.
+  PictureFeed feed;
+  Result<std::vector<uint8_t>> file = fail("not written");
+  std::thread writer([&] { file = encode_write(feed, plan, o.flc); });
+  as_pictures(in->pictures, o, o.reserve_first >= 0 ? &reserve : nullptr, feed);
+  feed_close(feed);
+  writer.join();
   if (!file) return say(o.out + ": " + file.error());
   std::string fault;
   std::vector<std::string> read = o.inputs;
