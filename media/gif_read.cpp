@@ -76,6 +76,12 @@ std::string read_frames(GifFileType* gif, const GifLimits& limits, std::vector<R
       if (frames.size() >= limits.max_frames) return "more than " + std::to_string(limits.max_frames) + " frames";
       frames.emplace_back();
       if (std::string why = read_frame(gif, limits, gcb, frames.back()); !why.empty()) return why;
+      // giflib keeps a record of every frame described, growing its array
+      // one frame at a time; this reader keeps its own, so giflib's goes
+      // each time (its count with it, where the next record is placed).
+      GifFreeSavedImages(gif);
+      gif->SavedImages = nullptr;
+      gif->ImageCount = 0;
       gcb = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     } else if (type == EXTENSION_RECORD_TYPE) {
       int code;
