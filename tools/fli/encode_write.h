@@ -1,5 +1,5 @@
 // The last step of `fli encode`: indexed pictures and their pace into the
-// bytes of an FLI or FLC file, through the FLIC writers.
+// bytes of an FLI or FLC file, through the FLIC encoder (flic/flicencode.h).
 #pragma once
 #include <condition_variable>
 #include <cstdint>
