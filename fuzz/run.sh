@@ -22,7 +22,7 @@ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang 
   -DCMAKE_CXX_COMPILER=clang++ -DMODE13_FUZZ=ON -DMODE13_WINDOW=OFF -DMODE13_TESTS=OFF \
   -DMODE13_BENCH=OFF >/dev/null
 targets=()
-for t in fli flic check cel text; do
+for t in fli flic check cel text picture; do
   [ -f "fuzz/${t}_fuzz.cpp" ] && grep -q "fuzz_${t} " fuzz/CMakeLists.txt && targets+=("$t")
 done
 build_targets=(fuzz_seeds)
@@ -35,7 +35,7 @@ for t in "${targets[@]}"; do [ -x "$out/bin/fuzz_$t" ] && present+=("$t"); done
 rm -rf "$out/seeds"
 "$out/bin/fuzz_seeds" "$out/seeds" "$data"
 
-declare -A max_len=([fli]=140000 [flic]=70000 [check]=70000 [cel]=70000 [text]=12000)
+declare -A max_len=([fli]=140000 [flic]=70000 [check]=70000 [cel]=70000 [text]=12000 [picture]=70000)
 run_one() {
   local t=$1 corpus="$out/corpus/$1" found="$out/findings/$1"
   mkdir -p "$corpus" "$found" "$out/seeds/$t" "fuzz/corpus/$t"

@@ -235,6 +235,9 @@ void check_seeds(const std::string& dir) {
 
 }  // namespace
 
+// In picture_seeds.cpp: the seeds of the picture readers' target, by name.
+std::vector<std::pair<std::string, Bytes>> picture_seed_files();
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR DATA_DIR\n");
@@ -248,6 +251,7 @@ int main(int argc, char** argv) {
   check_seeds(out + "/check");
   cel_seeds(out + "/cel", data);
   text_seeds(out + "/text", data);
+  for (const auto& [name, bytes] : picture_seed_files()) put(out + "/picture", name, bytes);
   std::printf("fuzz_seeds: %d seeds in %s\n", written, out.c_str());
   return 0;
 }

@@ -1,30 +1,27 @@
-// Reading the indexed PNG pictures that `fli encode` turns into animations.
+// Reading PNG pictures of every colour type and depth for `fli encode`.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
-// An indexed picture as its file holds it: one index byte a pixel (1, 2 and
-// 4-bit files widened), rows from the top, and the PNG palette with its 8-bit
-// components; entries the file's palette lacks are black.
-struct IndexedPng {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-  uint8_t palette[768] = {};
-};
+#include "base/result.h"
+#include "media/source_picture.h"
 
-// What sizes a read accepts: exactly want_width x want_height, or with
-// want_width 0 any size up to kFlicMaxSide on each side. `as` ends the line
-// of a wrong size (", not 320 x 200" is followed by it).
-struct PngSizeRule {
-  int want_width;
-  int want_height;
-  std::string as;
-};
+// Judges a picture's size before its pixels are read: "" when it may be
+// read, otherwise the reason ("100 x 50 pixels, not 320 x 200").
+using PngSizeCheck = std::function<std::string(int width, int height)>;
 
-// Reads path into png: false with the fault in `fault` ("FILE: ...") when it
-// cannot be read, is no indexed PNG, or breaks the size rule. The size is
-// checked before any pixel is read.
-bool read_indexed_png(const std::string& path, const PngSizeRule& rule, IndexedPng& png,
-                      std::string& fault);
+// Decodes the PNG file in data[0..n). Indexed files of 1, 2, 4 and 8 bits
+// and grey ones of up to 8 bits without transparency come out indexed (grey
+// level v as index v, in a palette of greys, 1, 2 and 4-bit levels spread
+// over 0..255 as libpng widens them); every other colour type comes out as
+// 8-bit red, green, blue, 16-bit components rounded to 8, an alpha channel
+// or a tRNS colour laid over black (FLIC pictures have no transparency).
+// The palette of an indexed file is kept as it is, transparency aside. The
+// error line has no file name: "damaged PNG data: ...", "not a PNG file" or
+// the size check's reason.
+Result<SourcePicture> png_decode(const uint8_t* data, size_t n, const PngSizeCheck& check);
+
+// png_decode of a whole file; the error line starts with "PATH: ".
+Result<SourcePicture> png_read_file(const std::string& path, const PngSizeCheck& check);

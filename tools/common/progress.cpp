@@ -18,8 +18,14 @@ void show(Progress& p, uint64_t done, int64_t now) {
   double seconds = static_cast<double>(now - p.start_ns) / 1e9;
   double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   // \r back to the line's start, \033[K clears what a longer line left.
-  std::fprintf(stderr, "\r%s: %llu of %llu %s, %.0f %s/s\033[K", p.program, static_cast<unsigned long long>(done),
-               static_cast<unsigned long long>(p.total), p.unit, rate, p.unit);
+  // A total of 0 is one not known beforehand (a stream).
+  if (p.total == 0) {
+    std::fprintf(stderr, "\r%s: %llu %s, %.0f %s/s\033[K", p.program, static_cast<unsigned long long>(done), p.unit,
+                 rate, p.unit);
+  } else {
+    std::fprintf(stderr, "\r%s: %llu of %llu %s, %.0f %s/s\033[K", p.program, static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(p.total), p.unit, rate, p.unit);
+  }
   std::fflush(stderr);
   p.shown_ns = now;
   p.showing = true;

@@ -13,7 +13,8 @@ struct Progress {
   bool showing;       // a line is on the terminal and not yet ended
 };
 
-// Starts the line for total units of work.
+// Starts the line for total units of work; 0 when the total is not known
+// (the line then says "DONE UNIT").
 Progress progress_start(const char* program, const char* unit, uint64_t total);
 // Says done units are finished; shows it when a quarter second has passed.
 void progress_update(Progress& p, uint64_t done);

@@ -14,26 +14,24 @@
 #include "platform/term/graphics.h"
 #include "tools/common/cli.h"
 #include "tools/fli/fli_check.h"
+#include "tools/common/output_file.h"
+#include "tools/fli/encode_args.h"
 #include "tools/fli/fli_fix.h"
 #include "tools/fli/fli_tool.h"
-#include "tools/common/output_file.h"
 
 namespace {
 
-const char kUsage[] =
+const char kUsageHead[] =
     "usage: fli info FILE\n"
     "       fli decode FILE [--from N] [--count N] [--transparent I|none] [--scale N] [--aspect 4:3]\n"
-    "                  (-o OUT.raw | -o - | --png DIR | --gif OUT.gif | --webp OUT.webp)\n"
-    "       fli encode [--speed S] -o OUT.fli FRAME.png...   (S in 1/70 s, default 5)\n"
-    "       fli encode --flc [--ms MS] -o OUT.flc FRAME.png...   (MS a frame, default 71)\n"
+    "                  (-o OUT.raw | -o - | --png DIR | --gif OUT.gif | --webp OUT.webp)\n";
+const char kUsageTail[] =
     "       fli check [--quiet] FILE...   (- for standard input)\n"
     "       fli fix IN -o OUT [--keep-prefix]\n"
     "       fli play [--term] [--graphics kitty|sixel|blocks] FILE...\n"
     "       fli COMMAND [OPTIONS] -- FILE...   (every word after -- is a file name)\n";
 
-// FLI's default pause of 5/70 s to the nearest millisecond, so the same
-// pictures play at one pace in either form.
-constexpr unsigned long kDefaultFlcMs = 71;
+void print_usage(std::FILE* to) { std::fprintf(to, "%s%s%s", kUsageHead, kEncodeUsage, kUsageTail); }
 
 const char kHelp[] =
     "\n"
@@ -69,9 +67,9 @@ const char kHelp[] =
     "            a ring frame back to frame 1; an FLC's prefix chunk (Animator Pro's\n"
     "            settings, a cel's placement), which Pillow refuses, is left out unless\n"
     "            --keep-prefix\n"
-    "  encode    makes an FLI of indexed 320 x 200 PNGs, one a frame, with a ring frame;\n"
-    "            --speed is the pause between frames in 1/70 s. With --flc an FLC at the\n"
-    "            PNGs' size with their 8-bit palettes, --ms milliseconds a frame\n"
+    "  encode    makes an FLI (or with --flc an FLC) of PNGs, animated GIFs, FLIC files\n"
+    "            or PNGs streamed on standard input (-); --speed is the pause between\n"
+    "            frames in 1/70 s, --ms FLC's in milliseconds; `fli encode --help` says more\n"
     "  play      shows the files in a window at their own pace: Space pauses, Right steps,\n"
     "            Left steps back, Home restarts, N and P move between files, F full screen,\n"
     "            Escape or Q ends.\n"
@@ -95,7 +93,8 @@ const char kHelp[] =
     "  fli encode --speed 5 -o new.fli frames/*.png\n";
 
 [[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr, "fli: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "fli: %s\n", why.c_str());
+  print_usage(stderr);
   std::exit(2);
 }
 
@@ -147,39 +146,10 @@ int decode_main(int argc, char** argv) {
 }
 
 int encode_main(int argc, char** argv) {
-  unsigned long speed = 5, ms = kDefaultFlcMs;
-  bool flc = false, speed_given = false, ms_given = false;
-  std::string out;
-  std::vector<std::string> pngs;
-  for (int i = 2; i < argc; i++) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) usage("missing value after " + a);
-      return argv[++i];
-    };
-    if (a == "--speed") {
-      if (!parse_uint(value(), 65535, speed)) usage("--speed takes a whole number from 0 to 65535");
-      speed_given = true;
-    } else if (a == "--ms") {
-      if (!parse_uint(value(), 0xFFFFFFFFul, ms)) usage("--ms takes a whole number from 0 to 4294967295");
-      ms_given = true;
-    } else if (a == "--flc") {
-      flc = true;
-    } else if (a == "-o") {
-      if (!out.empty()) usage("encode takes one -o");
-      out = value();
-    } else if (a.size() > 1 && a[0] == '-') {
-      usage("unknown option " + a);
-    } else {
-      pngs.push_back(a);
-    }
-  }
-  if (flc && speed_given) usage("--speed is FLI's, in 1/70 s; FLC takes --ms");
-  if (!flc && ms_given) usage("--ms goes with --flc");
-  if (out.empty()) usage(flc ? "encode needs -o OUT.flc" : "encode needs -o OUT.fli");
-  if (pngs.empty()) usage("encode needs at least one FRAME.png");
-  if (flc) return flc_encode_command(pngs, static_cast<uint32_t>(ms), out);
-  return fli_encode_command(pngs, static_cast<uint16_t>(speed), out);
+  EncodeOptions options;
+  std::string why;
+  if (!encode_parse_args(argc, argv, 2, options, why)) usage(why);
+  return fli_encode_command(options);
 }
 
 // --graphics for the terminal: handed on as MODE13_GRAPHICS, as mode13-term does.
@@ -278,7 +248,8 @@ static int command_main(int argc, char** argv) {
   for (int i = 1; i < options_end; i++) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") {
-      std::printf("%s%s", kUsage, kHelp);
+      if (command == "encode") std::printf("usage: %s%s", kEncodeUsage + 7, kEncodeHelp);
+      else print_usage(stdout), std::printf("%s", kHelp);
       return 0;
     }
     if (a == "--version") {

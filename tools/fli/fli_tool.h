@@ -96,17 +96,6 @@ int fli_decode_command(const std::string& path, const DecodeRange& range, const 
 // fails on damage).
 int fli_decode_damage_status(const std::string& path, uint32_t unreadable, uint32_t decoded);
 
-// Encodes indexed 320 x 200 PNGs, one per frame, into an FLI with a ring
-// frame at the given speed.
-int fli_encode_command(const std::vector<std::string>& pngs, uint16_t speed,
-                       const std::string& out_path);
-
-// Encodes indexed PNGs (one or more), all of the first one's size and at most
-// kFlicMaxSide on a side, into an FLC with a ring frame, ms milliseconds a
-// frame; the palettes keep their 8 bits.
-int flc_encode_command(const std::vector<std::string>& pngs, uint32_t ms,
-                       const std::string& out_path);
-
 // Plays the files in a window, one after another (one file loops), each at
 // its own pace: 0 when ended by a key or by the window closed or destroyed
 // from outside; 1 with one line when no file could be read, or none any

@@ -273,7 +273,7 @@ TEST(CliRules, AProgressLineShowsOnATerminalOnly) {
        "fli decode: 12 of 12 frames, "},
       {{bin_path("fli"), "encode", "-o", dir + "/c.fli", dir + "/png/000001.png", dir + "/png/000002.png",
         dir + "/png/000003.png"},
-       "fli encode: 3 of 3 pictures read, "},
+       "fli encode: 3 of 3 frames written, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv[0]);

@@ -124,11 +124,11 @@ TEST(FlcTool, EncodeRefusesPicturesItCannotUseNamingTheFile) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, 30, 20, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, 30, 21, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<uint8_t> row(90, 1);
-    for (int y = 0; y < 20; y++) png_write_row(png, row.data());
+    for (int y = 0; y < 21; y++) png_write_row(png, row.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -141,7 +141,7 @@ TEST(FlcTool, EncodeRefusesPicturesItCannotUseNamingTheFile) {
   const Case cases[] = {
       {{"a.png", "taller.png"}, "taller.png", {"30 x 21", "not 30 x 20 as", "a.png"}},
       {{"wide.png"}, "wide.png", {"4097 x 1", "4096 x 4096"}},
-      {{"a.png", "rgb.png"}, "rgb.png", {"indexed"}},
+      {{"a.png", "rgb.png"}, "rgb.png", {"30 x 21", "not 30 x 20 as"}},
       {{"text.png"}, "text.png", {"PNG"}},
       {{"a.png", "missing.png"}, "missing.png", {"No such file"}},
   };

@@ -157,8 +157,8 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   std::vector<FliImage> images = sample_images(3, 1);
   std::string error;
   ASSERT_TRUE(write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, 6, error)) << error;
-  write_other_png(dir + "/rgb.png", 320, 200, PNG_COLOR_TYPE_RGB);
   write_other_png(dir + "/small.png", 100, 50, PNG_COLOR_TYPE_PALETTE);
+  write_other_png(dir + "/small-rgb.png", 100, 50, PNG_COLOR_TYPE_RGB);
   write_file(dir + "/text.png", std::string("not a picture\n"));
   // A PNG signature and header chunk, then nonsense: libpng's own error.
   std::string good = read_file(dir + "/good.png");
@@ -167,7 +167,7 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
     const char* file;
     const char* says;
   };
-  const Case cases[] = {{"rgb.png", "indexed"},        {"small.png", "320 x 200"},
+  const Case cases[] = {{"small-rgb.png", "--flc"},    {"small.png", "320 x 200"},
                         {"text.png", "PNG"},            {"missing.png", "No such file"},
                         {"damaged.png", "damaged PNG"}};
   for (const Case& c : cases) {
@@ -234,28 +234,6 @@ TEST(FliTool, UnusableFilesExitOneWithOneLineNamingThem) {
       EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
     }
   }
-}
-
-// The refusal of a true-colour PNG says how to make an indexed one, and
-// the way it gives works.
-TEST(FliTool, ARefusedTrueColourPngComesWithAWayToMakeOne) {
-  std::string dir = make_temp_dir("fli-rgb");
-  write_other_png(dir + "/rgb.png", 320, 200, PNG_COLOR_TYPE_RGB);
-  ProcessResult r = fli({"encode", "-o", dir + "/out.fli", dir + "/rgb.png"});
-  ASSERT_EQ(1, r.status);
-  size_t at = r.err.find("make one with ");
-  ASSERT_NE(std::string::npos, at) << r.err;
-  std::string command = r.err.substr(at + 14, r.err.size() - at - 15);
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"IN.png", dir + "/rgb.png"},
-                                 std::pair<std::string, std::string>{"OUT.png", dir + "/indexed.png"}}) {
-    size_t k = command.find(from);
-    ASSERT_NE(std::string::npos, k) << command;
-    command.replace(k, from.size(), to);
-  }
-  ProcessResult made = run_process({"/bin/sh", "-c", command}, dir);
-  ASSERT_EQ(0, made.status) << command << "\n" << made.err;
-  ProcessResult enc = fli({"encode", "-o", dir + "/out.fli", dir + "/indexed.png"});
-  EXPECT_EQ(0, enc.status) << enc.err;
 }
 
 }  // namespace
