@@ -51,13 +51,20 @@ set(man_pages)
 # help2man reads the synopsis from lines that begin "Usage:" and "or:"; the
 # programs say "usage:" and align their further forms, as many tools do, so
 # help2man runs each through a script of the program's name that passes its
-# --help through cmake/help_usage.awk.
+# --help through cmake/help_usage.awk. A command whose own --help says more
+# (fli encode) is given as COMMAND: its help, less its usage lines, follows
+# the program's under a heading of its name.
 function(mode13_man_page program section)
+  set(more "")
+  if(ARGN)
+    list(GET ARGN 0 command)
+    set(more "; printf '\\n%s\\n' '${program} ${command} --help:'; \"$<TARGET_FILE:${program}>\" ${command} --help | sed '1,/^$/d'")
+  endif()
   set(page ${MODE13_MAN_DIR}/${program}.${section})
   set(extra ${CMAKE_SOURCE_DIR}/docs/man/${program}.h2m)
   set(awk ${CMAKE_SOURCE_DIR}/cmake/help_usage.awk)
   file(GENERATE OUTPUT ${MODE13_MAN_DIR}/run/${program}
-    CONTENT "#!/bin/sh\nif [ \"$1\" = --help ]; then \"$<TARGET_FILE:${program}>\" --help | awk -f '${awk}'; else exec \"$<TARGET_FILE:${program}>\" \"$@\"; fi\n"
+    CONTENT "#!/bin/sh\nif [ \"$1\" = --help ]; then { \"$<TARGET_FILE:${program}>\" --help | awk -f '${awk}'${more}; }; else exec \"$<TARGET_FILE:${program}>\" \"$@\"; fi\n"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${MODE13_MAN_DIR}
@@ -72,7 +79,7 @@ function(mode13_man_page program section)
 endfunction()
 if(MODE13_HELP2MAN)
   mode13_man_page(mode13-record 1)
-  mode13_man_page(fli 1)
+  mode13_man_page(fli 1 encode)
   mode13_man_page(mode13-term 6)
   if(TARGET fli-play)
     mode13_man_page(fli-play 1)

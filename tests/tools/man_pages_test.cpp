@@ -55,6 +55,8 @@ TEST(ManPages, EachNamesExactlyTheOptionsOfItsProgramsHelp) {
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     std::set<std::string> page = options_in(page_text(read_file(path)));
     std::set<std::string> help = options_in(run_tool(p.program, {"--help"}).out);
+    // fli's page holds fli encode's own help too.
+    if (p.program == "fli") help.merge(options_in(run_tool("fli", {"encode", "--help"}).out));
     std::set<std::string> only_page, only_help;
     for (const std::string& o : page)
       if (help.count(o) == 0) only_page.insert(o);
