@@ -390,7 +390,10 @@ const tests = {
     await session.send('Network.enable');
     await session.send('Network.emulateNetworkConditions',
                        { offline: false, latency: 40, downloadThroughput: 1.25e6, uploadThroughput: 1.25e6 });
-    await page.goto(`${server.url}/mode13.html`, { waitUntil: 'domcontentloaded' });
+    // No time is measured here, only the order: on a loaded machine (every
+    // suite's browsers at once) a throttled start has taken past puppeteer's
+    // 30 s for the page's first scripts.
+    await page.goto(`${server.url}/mode13.html`, { waitUntil: 'domcontentloaded', timeout: 120000 });
     await until(page, () => window.mode13FirstPicture !== null, null, 'the first picture');
     assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^loading earth\.fli/);
     await page.keyboard.press('KeyA');
