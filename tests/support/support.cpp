@@ -145,7 +145,7 @@ std::string linked_data_folder(const std::string& tag, const std::string& missin
   return dir;
 }
 
-int start_child(const ChildSpec& spec) {
+int start_child(const ChildSpec& child) {
   // Everything the child needs is made before the fork: after it the child
   // only wires its descriptors and runs the program.
   std::vector<std::string> vars;
@@ -153,30 +153,30 @@ int start_child(const ChildSpec& spec) {
     std::string v = *e;
     if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
     bool replaced = false;
-    for (const std::string& add : spec.env)
+    for (const std::string& add : child.env)
       if (v.substr(0, v.find('=') + 1) == add.substr(0, add.find('=') + 1)) replaced = true;
     if (!replaced) vars.push_back(v);
   }
-  vars.insert(vars.end(), spec.env.begin(), spec.env.end());
+  vars.insert(vars.end(), child.env.begin(), child.env.end());
   std::vector<char*> args, envp;
-  for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : child.argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
   int tty = -1;
-  if (!spec.tty.empty()) {
+  if (!child.tty.empty()) {
     setsid();
-    tty = open(spec.tty.c_str(), O_RDWR);
+    tty = open(child.tty.c_str(), O_RDWR);
   }
   const int null = open("/dev/null", O_RDWR);
-  const int wanted[3] = {spec.in, spec.out, spec.err};
+  const int wanted[3] = {child.in, child.out, child.err};
   for (int target = 0; target < 3; target++) {
     const int fd = wanted[target] == kChildTty ? tty : wanted[target] == kChildNull ? null : wanted[target];
     if (fd < 0 || dup2(fd, target) < 0) _exit(126);
   }
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+  if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
   execve(args[0], args.data(), envp.data());
   _exit(127);
 }
@@ -192,8 +192,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
-  ChildSpec spec{argv, cwd, env, in_pipe[0], out_pipe[1], err_pipe[1], ""};
-  const pid_t pid = start_child(spec);
+  ChildSpec child{argv, cwd, env, in_pipe[0], out_pipe[1], err_pipe[1], ""};
+  const pid_t pid = start_child(child);
   if (pid < 0) throw std::runtime_error("fork failed");
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -58,7 +58,7 @@ struct ChildSpec {
 };
 // Starts the child; its pid, or -1 when fork failed. A child that cannot
 // enter cwd or open its streams exits 126; one that cannot run argv[0], 127.
-int start_child(const ChildSpec& spec);
+int start_child(const ChildSpec& child);
 // The exit status of a finished child: its status, or 128 + its signal.
 int child_status(int wait_status);
 

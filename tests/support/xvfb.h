@@ -100,9 +100,9 @@ inline Server start_server(int width, int height, int depth = 24) {
   // The server inherits the pipe's writing end, where it says its display.
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-  ChildSpec spec;
-  spec.argv = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-  s.pid = start_child(spec);
+  ChildSpec child;
+  child.argv = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  s.pid = start_child(child);
   close(fds[1]);
   // Xvfb writes its display number once it accepts connections.
   std::string number;

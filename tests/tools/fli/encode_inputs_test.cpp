@@ -37,7 +37,7 @@ int colour_at(int x, int y) { return (x + 2 * y) % 6; }
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngSpec form;
   std::vector<uint8_t> want;  // red, green, blue a pixel after encoding
 };
 
@@ -141,8 +141,8 @@ std::vector<PngCase> png_cases() {
 TEST(EncodeInputs, PngsOfEveryColourTypeAndDepthKeepTheirColours) {
   std::string dir = make_temp_dir("enc-pngtypes");
   for (const PngCase& c : png_cases()) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.spec.depth) + "-bit");
-    write_png(dir + "/in.png", c.spec);
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.form.depth) + "-bit");
+    write_png(dir + "/in.png", c.form);
     ProcessResult r = fli({"encode", "--flc", "-o", dir + "/out.flc", dir + "/in.png"});
     ASSERT_EQ(0, r.status) << r.err;
     Decoded d = decode_frames(dir + "/out.flc", kW, kH, 1);
