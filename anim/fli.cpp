@@ -10,9 +10,7 @@ namespace {
 
 FliPlayer player{};
 
-bool same_name(const char* name) {
-  return std::strncmp(name, player.held_name, sizeof player.held_name) == 0;
-}
+bool same_name(const char* name) { return std::strncmp(name, player.held_name, sizeof player.held_name) == 0; }
 
 // A frame that could not be read: leave canvas and palette alone, let its
 // time pass as for any frame, and start the loop over at the next due frame.
@@ -118,8 +116,8 @@ void fli_step(const char* name, uint8_t* canvas, uint8_t* payload) {
     return;
   }
   ClockTime now = platform_clock();
-  uint32_t diff = (now.seconds - player.last_frame_time.seconds) * 1000u + now.milliseconds -
-                  player.last_frame_time.milliseconds;
+  uint32_t diff =
+      (now.seconds - player.last_frame_time.seconds) * 1000u + now.milliseconds - player.last_frame_time.milliseconds;
   int32_t elapsed = static_cast<int32_t>(diff);
   if (elapsed < 0 || static_cast<uint32_t>(elapsed) <= player.frame_delay_ms) return;
   if (player.frame_counter > player.header.frames || player.rewind_due) fli_rewind();

@@ -19,7 +19,7 @@ struct FliHeader {
   uint16_t height;
   uint16_t depth;
   uint16_t flags;
-  uint16_t speed;   // pause between frames in 1/70 s
+  uint16_t speed;  // pause between frames in 1/70 s
 };
 
 // The longest name the player holds; a longer one is refused as unopenable.
@@ -59,4 +59,3 @@ FliHeader fli_parse_header(const uint8_t* bytes, size_t n);
 
 // The frame delay for a speed field: speed * 1000 / 70, truncated.
 uint32_t fli_delay_ms(uint16_t speed);
-

@@ -56,8 +56,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // One cost as a multiple of its floor, checked against the target if any;
 // false when a target was not met. A pair left out by --benchmark_filter is
 // not shown and counts as met; one that failed to run meets no target.
-bool print_ratio(const RatioReporter& reporter, const char* what, const char* name,
-                 const char* floor_name, double target) {
+bool print_ratio(const RatioReporter& reporter, const char* what, const char* name, const char* floor_name,
+                 double target) {
   double t = reporter.time_of(name), floor = reporter.time_of(floor_name);
   if (reporter.failed(name) || reporter.failed(floor_name)) {
     std::printf("%-34s did not run%s\n", what, target > 0 ? " (goal NOT MET)" : "");
@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
   std::printf("\n");
   bool met = print_ratio(reporter, "pass, no frame due", "BM_Pass", "BM_TwoCopies", 2.0);
   // Decoding against the bare walk of the same packets, each whole loop.
-  met &= print_ratio(reporter, "orbit.fli FLI_LC decode", "BM_PlayLoopChunks/orbit_lc", "BM_PlayLoopChunks/orbit_lc_walk",
+  met &= print_ratio(reporter, "orbit.fli FLI_LC decode", "BM_PlayLoopChunks/orbit_lc",
+                     "BM_PlayLoopChunks/orbit_lc_walk", 1.5);
+  met &= print_ratio(reporter, "earth.fli FLI_LC decode", "BM_PlayLoopChunks/earth_lc",
+                     "BM_PlayLoopChunks/earth_lc_walk", 1.5);
+  met &= print_ratio(reporter, "orbit.flc deltas decode", "BM_PlayLoopFlcDelta/orbit", "BM_PlayLoopFlcDelta/orbit_walk",
                      1.5);
-  met &= print_ratio(reporter, "earth.fli FLI_LC decode", "BM_PlayLoopChunks/earth_lc", "BM_PlayLoopChunks/earth_lc_walk",
+  met &= print_ratio(reporter, "earth.flc deltas decode", "BM_PlayLoopFlcDelta/earth", "BM_PlayLoopFlcDelta/earth_walk",
                      1.5);
-  met &= print_ratio(reporter, "orbit.flc deltas decode", "BM_PlayLoopFlcDelta/orbit",
-                     "BM_PlayLoopFlcDelta/orbit_walk", 1.5);
-  met &= print_ratio(reporter, "earth.flc deltas decode", "BM_PlayLoopFlcDelta/earth",
-                     "BM_PlayLoopFlcDelta/earth_walk", 1.5);
   print_ratio(reporter, "orbit.fli FLI_LC, SSE2 path", "BM_PlayLoopChunks/orbit_lc_sse2",
               "BM_PlayLoopChunks/orbit_lc_walk", 0);
   print_ratio(reporter, "earth.fli FLI_LC, SSE2 path", "BM_PlayLoopChunks/earth_lc_sse2",

@@ -59,8 +59,7 @@ std::vector<Frame> list_frames(const std::vector<uint8_t>& file) {
 }
 
 // The file and its frames, or false with the benchmark skipped.
-bool load(benchmark::State& state, const char* file_name, std::vector<uint8_t>& file,
-          std::vector<Frame>& frames) {
+bool load(benchmark::State& state, const char* file_name, std::vector<uint8_t>& file, std::vector<Frame>& frames) {
   std::string why;
   if (!bench_start_run(why)) {
     state.SkipWithError(why.c_str());
@@ -169,7 +168,8 @@ void loop_chunks(const std::vector<uint8_t>& file, const std::vector<Frame>& fra
       if (work == Work::decode)
         decode_chunk(c.type, file.data() + c.offset, c.size, target);
       else
-        pixels += c.type == kFlcSs2 ? walk_ss2(file.data() + c.offset, c.size) : walk_lc(file.data() + c.offset, c.size);
+        pixels +=
+            c.type == kFlcSs2 ? walk_ss2(file.data() + c.offset, c.size) : walk_lc(file.data() + c.offset, c.size);
       bytes += static_cast<int64_t>(c.size);
       chunks++;
     }

@@ -83,8 +83,7 @@ void decode_copy_rows(const uint8_t* src, size_t n, const DecodeTarget& dst);
 // packet and the picture the furthest reach (kBrunPacketMax, kBrunReachMax).
 constexpr size_t kBrunPacketMax = 1 + 128;
 constexpr size_t kBrunReachMax = 128;
-[[gnu::always_inline]] inline void brun_packet_unchecked(const uint8_t* data, size_t& pos, uint8_t* dst,
-                                                         size_t& at) {
+[[gnu::always_inline]] inline void brun_packet_unchecked(const uint8_t* data, size_t& pos, uint8_t* dst, size_t& at) {
   auto c = static_cast<int8_t>(data[pos]);
   if (c >= 0) {
     fill_span(dst + at, data[pos + 1], static_cast<size_t>(c));

@@ -77,9 +77,9 @@ template <size_t kUnit, size_t kPacketMax, typename Count>
 // than SSE2's broadcasts: whether a packet is a run, and which lanes of a
 // window lie inside a span of n <= 32 bytes (the 16 bytes from 32 - n).
 alignas(16) inline const __m128i kDeltaRunMask[2] = {_mm_setzero_si128(), _mm_set1_epi8(-1)};
-inline constexpr uint8_t kDeltaKeep[48] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                           255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                           255, 255, 255, 255, 255, 255, 255, 255};
+inline constexpr uint8_t kDeltaKeep[48] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                           255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                           255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
 
 // The repeated unit at s, as a 16-byte window that starts with its first
 // byte.
@@ -206,8 +206,8 @@ template <>
 struct DeltaWindow<1> {
   using Mask = uint32_t;
   static constexpr size_t kBytes = 32;
-  [[gnu::always_inline, gnu::target("avx512bw,avx512vl,bmi2")]] static void put(uint8_t* d, const uint8_t* s,
-                                                                             size_t n, Mask literal) {
+  [[gnu::always_inline, gnu::target("avx512bw,avx512vl,bmi2")]] static void put(uint8_t* d, const uint8_t* s, size_t n,
+                                                                                Mask literal) {
     const __m256i value = _mm256_set1_epi8(static_cast<char>(s[0]));
     if (n <= kBytes) [[likely]] {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
@@ -225,8 +225,8 @@ template <>
 struct DeltaWindow<2> {
   using Mask = uint64_t;
   static constexpr size_t kBytes = 64;
-  [[gnu::always_inline, gnu::target("avx512bw,avx512vl,bmi2")]] static void put(uint8_t* d, const uint8_t* s,
-                                                                             size_t n, Mask literal) {
+  [[gnu::always_inline, gnu::target("avx512bw,avx512vl,bmi2")]] static void put(uint8_t* d, const uint8_t* s, size_t n,
+                                                                                Mask literal) {
     const __m512i value = _mm512_set1_epi16(static_cast<short>(s[0] | s[1] << 8));
     if (n <= kBytes) [[likely]] {
       return _mm512_mask_storeu_epi8(d, _bzhi_u64(~Mask{0}, static_cast<unsigned>(n)),
@@ -241,8 +241,8 @@ struct DeltaWindow<2> {
 
 template <size_t kUnit, size_t kPacketMax, typename Count>
 __attribute__((target("avx512bw,avx512vl,bmi2"))) inline Count delta_packets_avx512(ByteReader& r, uint8_t* dst,
-                                                                                     size_t end, size_t& out,
-                                                                                     Count packets) {
+                                                                                    size_t end, size_t& out,
+                                                                                    Count packets) {
   using Window = DeltaWindow<kUnit>;
   static_assert(kPacketMax >= 2 + Window::kBytes, "a window's load stays inside the payload");
   const uint8_t* data = r.data;

@@ -38,8 +38,8 @@ constexpr size_t kSs2ReachMax = 255 + 2 * 128;
 // checked.
 template <DeltaPath kPath>
 void word_delta_packets(ByteReader& r, const DecodeTarget& t, size_t limit, size_t at, uint32_t packets) {
-  packets = delta_packets_unchecked<kPath, 2, kSs2PacketMax>(r, t.pixels, unchecked_end(limit, kSs2ReachMax), at,
-                                                             packets);
+  packets =
+      delta_packets_unchecked<kPath, 2, kSs2PacketMax>(r, t.pixels, unchecked_end(limit, kSs2ReachMax), at, packets);
   for (uint32_t p = 0; p < packets && !r.overrun; p++) {
     at += br_u8(r);
     int8_t c = br_s8(r);
@@ -116,13 +116,10 @@ void decode_detail::decode_word_delta(const uint8_t* src, size_t n, const Decode
   ByteReader r = byte_reader(src, n);
   switch (delta_path()) {
 #if DECODE_HAS_AVX512
-    case DeltaPath::avx512:
-      return word_delta_lines_avx512(r, t);
+    case DeltaPath::avx512: return word_delta_lines_avx512(r, t);
 #endif
-    case DeltaPath::sse2:
-      return word_delta_lines<DeltaPath::sse2>(r, t);
-    default:
-      return word_delta_lines<DeltaPath::portable>(r, t);
+    case DeltaPath::sse2: return word_delta_lines<DeltaPath::sse2>(r, t);
+    default: return word_delta_lines<DeltaPath::portable>(r, t);
   }
 }
 

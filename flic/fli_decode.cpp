@@ -136,13 +136,10 @@ void decode_lc(const uint8_t* src, size_t n, const DecodeTarget& t) {
   const size_t line_start = static_cast<size_t>(first_line) * t.width;
   switch (delta_path()) {
 #if DECODE_HAS_AVX512
-    case DeltaPath::avx512:
-      return lc_lines_avx512(r, t, line_start, line_count);
+    case DeltaPath::avx512: return lc_lines_avx512(r, t, line_start, line_count);
 #endif
-    case DeltaPath::sse2:
-      return lc_lines<DeltaPath::sse2>(r, t, line_start, line_count);
-    default:
-      return lc_lines<DeltaPath::portable>(r, t, line_start, line_count);
+    case DeltaPath::sse2: return lc_lines<DeltaPath::sse2>(r, t, line_start, line_count);
+    default: return lc_lines<DeltaPath::portable>(r, t, line_start, line_count);
   }
 }
 
@@ -219,14 +216,10 @@ DecodeTarget screen_target(uint8_t* canvas) {
 void decode_chunk(uint16_t type, const uint8_t* data, size_t n, const DecodeTarget& dst) {
   const size_t bytes = picture_bytes(dst);
   switch (type) {
-    case kFliColor:
-      return decode_color(data, n, dst, true);
-    case kFliLc:
-      return decode_lc(data, n, dst);
-    case kFliBlack:
-      return static_cast<void>(std::memset(dst.pixels, 0, bytes));
-    case kFliBrun:
-      return dst.flc ? decode_brun_by_width(data, n, dst) : decode_brun(data, n, dst);
+    case kFliColor: return decode_color(data, n, dst, true);
+    case kFliLc: return decode_lc(data, n, dst);
+    case kFliBlack: return static_cast<void>(std::memset(dst.pixels, 0, bytes));
+    case kFliBrun: return dst.flc ? decode_brun_by_width(data, n, dst) : decode_brun(data, n, dst);
     case kFliCopy:
       if (dst.flc) return decode_copy_rows(data, n, dst);
       // Only the pixels the chunk really carries; a short chunk leaves the
@@ -238,8 +231,7 @@ void decode_chunk(uint16_t type, const uint8_t* data, size_t n, const DecodeTarg
     case kFlcSs2:
       if (dst.flc) decode_word_delta(data, n, dst);
       return;
-    default:
-      return;  // other chunk types (the postage stamp among them) are passed over by their size
+    default: return;  // other chunk types (the postage stamp among them) are passed over by their size
   }
 }
 

@@ -27,8 +27,8 @@ constexpr uint16_t kFliCopy = 16;   // the pixels uncompressed
 
 // FLC (Animator Pro): any size, the speed in milliseconds, and the file
 // offsets of frames 1 and 2, where play starts and where the loop returns.
-constexpr int kFlcSpeedOffset = 16;     // u32, milliseconds (FLI: u16 in 1/70 s)
-constexpr int kFlcAspectXOffset = 38;   // u16 each: the shape of a pixel
+constexpr int kFlcSpeedOffset = 16;    // u32, milliseconds (FLI: u16 in 1/70 s)
+constexpr int kFlcAspectXOffset = 38;  // u16 each: the shape of a pixel
 constexpr int kFlcAspectYOffset = 40;
 constexpr int kFlcOframe1Offset = 80;   // u32 file offset of frame 1
 constexpr int kFlcOframe2Offset = 84;   // u32 file offset of frame 2

@@ -16,16 +16,13 @@ uint32_t u32_at(const uint8_t* b, size_t at) { return u16_at(b, at) | static_cas
 // other kind Animator Pro's successors added) is passed over and not
 // counted. FLI has none, and its frame magic is not examined, as in the
 // player.
-bool is_frame(const FlicFile& f, const FlicFrameHead& h) {
-  return f.flc ? h.magic == kFliFrameMagic : true;
-}
+bool is_frame(const FlicFile& f, const FlicFrameHead& h) { return f.flc ? h.magic == kFliFrameMagic : true; }
 
 // The offset of the first frame at or after `at`, passing over non-frames;
 // `at` itself when the walk meets the end or a chunk it cannot pass.
 size_t first_frame_from(const FlicFile& f, size_t at) {
   FlicFrameHead h;
-  while (flic_frame_head(f, at, h) && !is_frame(f, h) && h.size >= kFliFrameHeaderBytes &&
-         h.size <= f.size - at)
+  while (flic_frame_head(f, at, h) && !is_frame(f, h) && h.size >= kFliFrameHeaderBytes && h.size <= f.size - at)
     at += h.size;
   return at;
 }
@@ -239,9 +236,7 @@ void flic_decode_payload(const FlicFile& file, const uint8_t* payload, size_t n,
   }
 }
 
-bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
-  return step(file, play, t, Part::kAll);
-}
+bool flic_next(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) { return step(file, play, t, Part::kAll); }
 
 namespace {
 

@@ -18,17 +18,17 @@
 struct FlicFile {
   const uint8_t* bytes;
   size_t size;
-  uint16_t magic;   // kFliMagic or kFlcMagic
+  uint16_t magic;  // kFliMagic or kFlcMagic
   bool flc;
   uint16_t frames;  // the ring frame not counted
   uint32_t width, height;
   uint16_t depth;
-  uint32_t speed;     // as the header has it: 1/70 s (FLI) or milliseconds (FLC)
-  uint32_t delay_ms;  // the pause between frames
+  uint32_t speed;             // as the header has it: 1/70 s (FLI) or milliseconds (FLC)
+  uint32_t delay_ms;          // the pause between frames
   uint32_t oframe1, oframe2;  // FLC header fields as read (0 in most FLI files)
-  size_t first_frame;  // where play starts
-  size_t loop_frame;   // where it returns after the ring frame
-  bool cel;            // the prefix places a cel
+  size_t first_frame;         // where play starts
+  size_t loop_frame;          // where it returns after the ring frame
+  bool cel;                   // the prefix places a cel
   int16_t cel_x, cel_y;
 };
 
@@ -66,7 +66,7 @@ struct FlicPlay {
   size_t next;       // offset of the next frame
   uint32_t counter;  // frames decoded since the loop's start, as the player counts
   bool rewind_due;
-  uint32_t frame;    // the file's frame number last decoded, 1 to frames + 1 (the ring)
+  uint32_t frame;  // the file's frame number last decoded, 1 to frames + 1 (the ring)
 };
 
 // Back to the start: the picture (file.width x file.height bytes) all 0,

@@ -21,8 +21,10 @@ const char* kind_name(FlicKind kind) { return kind == FlicKind::Fli ? "FLI" : "F
 void file_palette(FlicKind kind, const Palette& p, uint8_t* out) {
   for (int i = 0; i < 768; i++) {
     uint8_t v = p.rgb[i];
-    if (kind == FlicKind::Fli) out[i] = p.bits == 6 ? v : static_cast<uint8_t>(v >> 2);
-    else out[i] = p.bits == 6 ? vga_widen(v) : v;
+    if (kind == FlicKind::Fli)
+      out[i] = p.bits == 6 ? v : static_cast<uint8_t>(v >> 2);
+    else
+      out[i] = p.bits == 6 ? vga_widen(v) : v;
   }
 }
 
@@ -70,7 +72,7 @@ Status flic_encoder_start(FlicEncoder& enc, const FlicEncodeOptions& options) {
   if (options.speed > kFlicMaxSpeed) {
     std::string unit = options.kind == FlicKind::Fli ? " (in 1/70 s)" : " ms";
     return failed(enc, fail(std::string(kind_name(options.kind)) + " frame delay " + std::to_string(options.speed) +
-                                unit + " is over " + std::to_string(kFlicMaxSpeed) + ", the longest FFmpeg reads"));
+                            unit + " is over " + std::to_string(kFlicMaxSpeed) + ", the longest FFmpeg reads"));
   }
   return {};
 }

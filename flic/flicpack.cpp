@@ -67,8 +67,10 @@ Candidate picture_chunk(FlicKind kind, const uint8_t* prev, const uint8_t* next,
   }
   if (!have || padded(best.payload.size()) > brun_floor(next, width, height)) {
     Bytes brun = encode_brun(next, width, height);
-    if (!have) best = Candidate{kFliBrun, std::move(brun)};
-    else keep_smaller(best, kFliBrun, std::move(brun));
+    if (!have)
+      best = Candidate{kFliBrun, std::move(brun)};
+    else
+      keep_smaller(best, kFliBrun, std::move(brun));
   }
   if (copy_ok && padded(best.payload.size()) > padded(n)) best = Candidate{kFliCopy, encode_copy(next, width, height)};
   return best;

@@ -7,11 +7,11 @@
 #include "screen/bytewriter.h"
 
 struct LineRules {
-  int unit = 1;            // pixels a literal or run element covers: 1, or 2 (word delta)
-  bool skips = true;       // each packet starts with a skip byte over unchanged pixels
+  int unit = 1;               // pixels a literal or run element covers: 1, or 2 (word delta)
+  bool skips = true;          // each packet starts with a skip byte over unchanged pixels
   bool run_positive = false;  // the size byte's sign: FLI_BRUN's runs are positive
-  int max_literal = 127;   // elements in one literal packet
-  int max_run = 128;       // elements in one run packet
+  int max_literal = 127;      // elements in one literal packet
+  int max_run = 128;          // elements in one run packet
 };
 
 // FLI_LC: skip, then size 0..127 literal bytes or -1..-128 a run of one byte.

@@ -20,9 +20,7 @@ harness::MemFile file;
 std::vector<uint8_t> expect(kBackBufferBytes);
 
 // A 16-bit field that the file holds only part of counts as missing.
-uint32_t file_field(const uint8_t* cel, size_t n, size_t at) {
-  return at + 2 <= n ? cel[at] | (cel[at + 1] << 8) : 0;
-}
+uint32_t file_field(const uint8_t* cel, size_t n, size_t at) { return at + 2 <= n ? cel[at] | (cel[at + 1] << 8) : 0; }
 
 void check_draw(int16_t x, int16_t y, const CelImage& image) {
   std::memset(back_buffer, 0xC3, kBackBufferBytes);

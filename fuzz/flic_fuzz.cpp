@@ -36,7 +36,8 @@ struct Buffers {
 
 void one_chunk(const uint8_t* data, size_t size) {
   if (size < 7) return;
-  static const uint16_t kTypes[] = {kFlc256Color, kFlcSs2, kFliColor, kFliLc, kFliBlack, kFliBrun, kFliCopy, kFlcPstamp};
+  static const uint16_t kTypes[] = {kFlc256Color, kFlcSs2,  kFliColor, kFliLc,
+                                    kFliBlack,    kFliBrun, kFliCopy,  kFlcPstamp};
   uint32_t width = 1 + (data[1] | data[2] << 8) % 700u;
   uint32_t height = 1 + (data[3] | data[4] << 8) % 500u;
   uint16_t type = kTypes[data[5] % (sizeof kTypes / sizeof kTypes[0])];

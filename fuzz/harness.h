@@ -44,12 +44,12 @@ inline void mem_file_set(const MemFile& f, const uint8_t* bytes, size_t n) {
 }
 
 // A promise of the code under test that the input broke.
-#define HARNESS_CHECK(cond)                                                   \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
+#define HARNESS_CHECK(cond)                                                         \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                           \
-    }                                                                         \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 }  // namespace harness

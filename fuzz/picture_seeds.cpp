@@ -70,10 +70,11 @@ Bytes png(int width, int height, unsigned seed) {
 std::vector<std::pair<std::string, Bytes>> picture_seed_files() {
   std::vector<std::pair<std::string, Bytes>> seeds;
   seeds.emplace_back("gif_one", gif(8, 6, {{0, 0, 8, 6, DISPOSAL_UNSPECIFIED, NO_TRANSPARENT_COLOR, false, false}}));
-  seeds.emplace_back("gif_frames", gif(16, 9, {{0, 0, 16, 9, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, false},
-                                               {3, 2, 5, 4, DISPOSE_BACKGROUND, 2, false, false},
-                                               {10, 5, 6, 4, DISPOSE_PREVIOUS, 0, true, false},
-                                               {14, 7, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, true}}));
+  seeds.emplace_back("gif_frames", gif(16, 9,
+                                       {{0, 0, 16, 9, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, false},
+                                        {3, 2, 5, 4, DISPOSE_BACKGROUND, 2, false, false},
+                                        {10, 5, 6, 4, DISPOSE_PREVIOUS, 0, true, false},
+                                        {14, 7, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, true}}));
   Bytes two = png(7, 5, 3), second = png(7, 5, 11);
   two.insert(two.end(), second.begin(), second.end());
   seeds.emplace_back("png_stream", two);

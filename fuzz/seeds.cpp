@@ -102,7 +102,8 @@ void fli_seeds(const std::string& dir) {
   long_line.push_back(0x80);
   for (int i = 0; i < 128; i++) long_line.push_back(static_cast<uint8_t>(i));
   put(dir, "brun_long_line.fli", file(0, 0, {frame({chunk(kFliBrun, long_line)}), f3}));
-  put(dir, "color_skip.fli", file(0, 0, {frame({chunk(kFliColor, {2, 0, 250, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 0})}), f3}));
+  put(dir, "color_skip.fli",
+      file(0, 0, {frame({chunk(kFliColor, {2, 0, 250, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 0})}), f3}));
 }
 
 // The header, then the first `keep` frames, the last of them standing as the
@@ -195,7 +196,10 @@ void text_seeds(const std::string& dir, const std::string& data) {
   for (int c = 1; c < 256; c++) all_bytes.push_back(static_cast<char>(c));
   put(dir, "caption", text_input(font, 10, 10, 0x1F, caption));
   put(dir, "every_byte", text_input(font, 0, 0, 0x104, all_bytes));
-  put(dir, "right_edge", text_input(font, 315, 190, 7, "ab\x84\x41" "cd"));
+  put(dir, "right_edge",
+      text_input(font, 315, 190, 7,
+                 "ab\x84\x41"
+                 "cd"));
   put(dir, "before_block", text_input(font, -8, -16, 9, "x\xB7\x69y"));
   put(dir, "x_wraps", text_input(font, 32760, 0, 3, "abcd"));
   put(dir, "lead_last", text_input(font, 0, 100, 5, "ab\x93"));
@@ -212,12 +216,16 @@ void flic_seeds(const std::string& dir) {
   for (uint32_t w : {1u, 7u, 64u, 641u}) {
     uint32_t h = w == 641 ? 3 : w / 2 + 1;
     flc::Picture a{w, h, Bytes(size_t{w} * h), Bytes(768)}, b = a;
-    for (size_t i = 0; i < a.pixels.size(); i++) a.pixels[i] = static_cast<uint8_t>(i % 5), b.pixels[i] = static_cast<uint8_t>(i % 11 == 0 ? i : a.pixels[i]);
+    for (size_t i = 0; i < a.pixels.size(); i++)
+      a.pixels[i] = static_cast<uint8_t>(i % 5), b.pixels[i] = static_cast<uint8_t>(i % 11 == 0 ? i : a.pixels[i]);
     for (size_t i = 0; i < 768; i++) a.palette[i] = static_cast<uint8_t>(i * 7);
-    std::vector<Bytes> frames = {frame({chunk(18, Bytes(20, 1)), chunk(4, flc::color256_all(a.palette)), chunk(15, flc::brun(a))}),
-                                 frame({chunk(7, flc::ss2(a, b))}), frame({chunk(12, flc::lc(b, a))}),
-                                 frame({chunk(16, b.pixels)}), frame({chunk(13, {}), chunk(11, Bytes{1, 0, 4, 1, 9, 9, 9})}),
-                                 frame({chunk(15, flc::brun(a))})};
+    std::vector<Bytes> frames = {
+        frame({chunk(18, Bytes(20, 1)), chunk(4, flc::color256_all(a.palette)), chunk(15, flc::brun(a))}),
+        frame({chunk(7, flc::ss2(a, b))}),
+        frame({chunk(12, flc::lc(b, a))}),
+        frame({chunk(16, b.pixels)}),
+        frame({chunk(13, {}), chunk(11, Bytes{1, 0, 4, 1, 9, 9, 9})}),
+        frame({chunk(15, flc::brun(a))})};
     put(dir, "flc_" + std::to_string(w), flc::file(w, h, 30, frames, w == 7 ? flc::cel_prefix(3, 4) : Bytes{}));
   }
   Bytes ss2 = {'C', 33, 0, 9, 0, 1, 1};

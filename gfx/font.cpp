@@ -66,8 +66,7 @@ void blit(uint8_t* const buffer, int16_t x, int16_t y, uint16_t colour, const ui
         continue;
       }
       for (int bit = 0; bit < 8; bit++)
-        if ((bits & (0x80 >> bit)) != 0 && at + bit >= 0 && at + bit < kBackBufferBytes)
-          buffer[at + bit] = ink;
+        if ((bits & (0x80 >> bit)) != 0 && at + bit >= 0 && at + bit < kBackBufferBytes) buffer[at + bit] = ink;
     }
   }
 }

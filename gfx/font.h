@@ -16,12 +16,11 @@ constexpr int kInitialSets = 8, kInitialGlyphs = 19;
 constexpr int kMedialSets = 2, kMedialGlyphs = 21;
 constexpr int kFinalSets = 3, kFinalGlyphs = 27;
 
-constexpr int kAsciiBlockBytes = 96 * kAsciiGlyphBytes;                          // 1536
-constexpr int kInitialBlockBytes = kInitialSets * kInitialGlyphs * kJamoGlyphBytes;  // 4864
-constexpr int kMedialBlockBytes = kMedialSets * kMedialGlyphs * kJamoGlyphBytes;     // 1344
-constexpr int kFinalBlockBytes = kFinalSets * kFinalGlyphs * kJamoGlyphBytes;        // 2592
-constexpr int kFontFileBytes =
-    kAsciiBlockBytes + kInitialBlockBytes + kMedialBlockBytes + kFinalBlockBytes;  // 10336
+constexpr int kAsciiBlockBytes = 96 * kAsciiGlyphBytes;                                                       // 1536
+constexpr int kInitialBlockBytes = kInitialSets * kInitialGlyphs * kJamoGlyphBytes;                           // 4864
+constexpr int kMedialBlockBytes = kMedialSets * kMedialGlyphs * kJamoGlyphBytes;                              // 1344
+constexpr int kFinalBlockBytes = kFinalSets * kFinalGlyphs * kJamoGlyphBytes;                                 // 2592
+constexpr int kFontFileBytes = kAsciiBlockBytes + kInitialBlockBytes + kMedialBlockBytes + kFinalBlockBytes;  // 10336
 
 // The loaded font. Every block is null until load_font has run, then a heap
 // block of exactly its size that lives to the end of the process.

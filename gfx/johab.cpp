@@ -5,15 +5,12 @@
 #include "gfx/font.h"
 
 // Johab leaves gaps in its field values, so the tables skip them.
-const int8_t initial_index[32] = {-1, -1, 0,  1,  2,  3,  4,  5,  6,  7,  8,
-                                  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, -1,
-                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-const int8_t medial_index[32] = {-1, -1, -1, 0,  1,  2,  3,  4,  -1, -1, 5,
-                                 6,  7,  8,  9,  10, -1, -1, 11, 12, 13, 14,
-                                 15, 16, -1, -1, 17, 18, 19, 20, -1, -1};
-const int8_t final_index[32] = {-1, -1, 0,  1,  2,  3,  4,  5,  6,  7,  8,
-                                9,  10, 11, 12, 13, 14, 15, -1, 16, 17, 18,
-                                19, 20, 21, 22, 23, 24, 25, 26, -1, -1};
+const int8_t initial_index[32] = {-1, -1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                  14, 15, 16, 17, 18, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+const int8_t medial_index[32] = {-1, -1, -1, 0,  1,  2,  3,  4,  -1, -1, 5,  6,  7,  8,  9,  10,
+                                 -1, -1, 11, 12, 13, 14, 15, 16, -1, -1, 17, 18, 19, 20, -1, -1};
+const int8_t final_index[32] = {-1, -1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                14, 15, -1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, -1, -1};
 
 namespace {
 
@@ -27,19 +24,18 @@ struct SetRule {
 };
 
 constexpr SetRule kNoRule = {-1, -1, -1};
-constexpr SetRule kVertical = {0, 5, 1};   // ㅐ ㅒ ㅓ ㅔ ㅕ ㅖ ㅣ, and no vowel
-constexpr SetRule kOpen = {0, 5, 0};       // ㅏ ㅑ leave room beside the final
-constexpr SetRule kLow = {1, 6, 2};        // ㅗ ㅛ ㅡ
-constexpr SetRule kHanging = {2, 6, 2};    // ㅜ ㅠ
-constexpr SetRule kCornerO = {3, 7, 1};    // ㅙ ㅚ ㅢ
-constexpr SetRule kCornerWa = {3, 7, 0};   // ㅘ
-constexpr SetRule kCornerU = {4, 7, 1};    // ㅝ ㅞ ㅟ
+constexpr SetRule kVertical = {0, 5, 1};  // ㅐ ㅒ ㅓ ㅔ ㅕ ㅖ ㅣ, and no vowel
+constexpr SetRule kOpen = {0, 5, 0};      // ㅏ ㅑ leave room beside the final
+constexpr SetRule kLow = {1, 6, 2};       // ㅗ ㅛ ㅡ
+constexpr SetRule kHanging = {2, 6, 2};   // ㅜ ㅠ
+constexpr SetRule kCornerO = {3, 7, 1};   // ㅙ ㅚ ㅢ
+constexpr SetRule kCornerWa = {3, 7, 0};  // ㅘ
+constexpr SetRule kCornerU = {4, 7, 1};   // ㅝ ㅞ ㅟ
 
-const SetRule set_rules[32] = {
-    kNoRule,   kNoRule,   kVertical, kOpen,     kVertical, kOpen,    kVertical, kVertical,
-    kNoRule,   kNoRule,   kVertical, kVertical, kVertical, kLow,     kCornerWa, kCornerO,
-    kNoRule,   kNoRule,   kCornerO,  kLow,      kHanging,  kCornerU, kCornerU,  kCornerU,
-    kNoRule,   kNoRule,   kHanging,  kLow,      kCornerO,  kVertical, kNoRule,  kNoRule};
+const SetRule set_rules[32] = {kNoRule, kNoRule, kVertical, kOpen,     kVertical, kOpen,     kVertical, kVertical,
+                               kNoRule, kNoRule, kVertical, kVertical, kVertical, kLow,      kCornerWa, kCornerO,
+                               kNoRule, kNoRule, kCornerO,  kLow,      kHanging,  kCornerU,  kCornerU,  kCornerU,
+                               kNoRule, kNoRule, kHanging,  kLow,      kCornerO,  kVertical, kNoRule,   kNoRule};
 
 SyllableState state{};
 
@@ -86,8 +82,7 @@ void compose_syllable(uint16_t code) {
   or_piece(font.initial_glyphs, kInitialGlyphs * kJamoGlyphBytes, state.initial_set, initial_index[i]);
   if (m != kMedialFill)
     or_piece(font.medial_glyphs, kMedialGlyphs * kJamoGlyphBytes, state.medial_set, medial_index[m]);
-  if (f != kFinalFill)
-    or_piece(font.final_glyphs, kFinalGlyphs * kJamoGlyphBytes, state.final_set, final_index[f]);
+  if (f != kFinalFill) or_piece(font.final_glyphs, kFinalGlyphs * kJamoGlyphBytes, state.final_set, final_index[f]);
 }
 
 void draw_text(uint8_t* dst, int16_t x, int16_t y, uint16_t colour, const char* text) {

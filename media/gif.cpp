@@ -15,9 +15,9 @@ namespace {
 
 // One encoded image, waiting until its delay is known.
 struct Image {
-  Bytes bytes;            // graphic control, descriptor, table, LZW data
-  uint64_t start_cs = 0;  // when it is first shown, in whole hundredths
-  uint64_t delay_cs = 0;  // how long it stays up, possibly past the field
+  Bytes bytes;             // graphic control, descriptor, table, LZW data
+  uint64_t start_cs = 0;   // when it is first shown, in whole hundredths
+  uint64_t delay_cs = 0;   // how long it stays up, possibly past the field
   uint8_t corner[3] = {};  // the colour at (0, 0) after it, for fillers
 };
 
@@ -65,8 +65,7 @@ void lzw_clear() {
 // The place of key: where it stands, or the free place where it would go.
 LzwEntry& lzw_place(uint32_t key) {
   uint32_t h = (key * 2654435761u) >> (32 - kLzwHashBits);
-  while (lzw_table[h].generation == lzw_generation && lzw_table[h].key != key)
-    h = (h + 1) & ((1u << kLzwHashBits) - 1);
+  while (lzw_table[h].generation == lzw_generation && lzw_table[h].key != key) h = (h + 1) & ((1u << kLzwHashBits) - 1);
   return lzw_table[h];
 }
 
@@ -184,8 +183,8 @@ Image encode_rect(const GifWriter* g, const Rect& r) {
   img.bytes.insert(img.bytes.end(), g->screen_rgb, g->screen_rgb + 768);
   std::vector<uint8_t> px(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
   for (int y = 0; y < r.height; y++)
-    std::memcpy(&px[static_cast<size_t>(y) * r.width],
-                &g->screen[static_cast<size_t>(r.top + y) * g->width + r.left], static_cast<size_t>(r.width));
+    std::memcpy(&px[static_cast<size_t>(y) * r.width], &g->screen[static_cast<size_t>(r.top + y) * g->width + r.left],
+                static_cast<size_t>(r.width));
   lzw(img.bytes, px.data(), px.size());
   std::memcpy(img.corner, &g->screen_rgb[3 * g->screen[0]], 3);
   return img;
@@ -317,8 +316,7 @@ GifWriter* gif_open(const ByteSink& sink, int width, int height) {
   bw_u8(head, 0x70);  // no global table, 8 bits of colour resolution
   bw_u8(head, 0);
   bw_u8(head, 0);
-  const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
-                          '2', '.', '0', 3, 1, 0, 0, 0};
+  const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
   head.insert(head.end(), loop, loop + sizeof loop);
   if (!sink_write(sink, head.data(), head.size())) return nullptr;
   auto* g = new GifWriter{};

@@ -10,7 +10,7 @@
 #include "media/source_picture.h"
 
 struct GifLimits {
-  int max_side;    // a screen or frame wider or taller is refused
+  int max_side;  // a screen or frame wider or taller is refused
   size_t max_frames;
 };
 

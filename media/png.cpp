@@ -45,9 +45,8 @@ bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int heig
   }
   png_set_write_fn(png, &out, png_sink_write, png_sink_flush);
   png_set_compression_level(png, kPngZlibLevel);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
   png_byte alpha[256];
   if (transparent >= 0 && transparent < 256) {
@@ -88,8 +87,8 @@ bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int heigh
   return encode_png(sink, pixels, width, height, palette, transparent);
 }
 
-bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,
-                    int bits, std::string& error) {
+bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
+                    std::string& error) {
   return to_file(path, error, [&](const ByteSink& s) { return write_png(s, pixels, width, height, rgb, bits); });
 }
 

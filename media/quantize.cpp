@@ -27,7 +27,7 @@ Lab weighted_lab(uint8_t r, uint8_t g, uint8_t b) {
 struct Point {
   Lab lab;
   double weight;
-  float rgb[3];    // the cell's mean colour
+  float rgb[3];  // the cell's mean colour
 };
 
 // 7 bits a component: cells of 2 x 2 x 2 colours, fine enough to keep the
@@ -179,8 +179,9 @@ std::vector<uint8_t> kmeans(const std::vector<Point>& pts, std::vector<Lab>& fre
     last = assign_all(pts, all, free.size());
     for (size_t c = 0; c < free.size(); c++) {
       if (last.w[c] > 0)
-        free[c] = Lab{static_cast<float>(last.lab[c * 3] / last.w[c]), static_cast<float>(last.lab[c * 3 + 1] / last.w[c]),
-                      static_cast<float>(last.lab[c * 3 + 2] / last.w[c])};
+        free[c] =
+            Lab{static_cast<float>(last.lab[c * 3] / last.w[c]), static_cast<float>(last.lab[c * 3 + 1] / last.w[c]),
+                static_cast<float>(last.lab[c * 3 + 2] / last.w[c])};
     }
   }
   std::vector<uint8_t> out(free.size() * 3);
@@ -259,7 +260,8 @@ Palette quantize_palette(const ColourHistogram& h, const QuantizeRequest& req, b
     }
     std::sort(exact.begin(), exact.end());
     for (uint32_t c : exact)
-      colours.insert(colours.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+      colours.insert(colours.end(),
+                     {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
   } else {
     std::vector<Lab> centres = median_cut(pts, static_cast<int>(free_entries.size()));
     std::vector<uint8_t> rgb = kmeans(pts, centres, fixed);

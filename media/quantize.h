@@ -12,10 +12,10 @@
 // and the sums of its colours so that its mean keeps 8 bits.
 struct ColourHistogram {
   std::vector<uint32_t> count;
-  std::vector<uint64_t> sum;     // red, green, blue sums per cell
-  std::vector<uint32_t> exact;   // the distinct colours + 1, hashed, while there are at most 256
+  std::vector<uint64_t> sum;    // red, green, blue sums per cell
+  std::vector<uint32_t> exact;  // the distinct colours + 1, hashed, while there are at most 256
   size_t distinct = 0;
-  bool too_many = false;         // more than 256 distinct colours seen
+  bool too_many = false;  // more than 256 distinct colours seen
   uint64_t pixels = 0;
 };
 constexpr size_t kExactSlots = 1024;

@@ -34,13 +34,15 @@ struct RemapOptions {
 // A palette ready for matching, and what it learnt of the colours so far.
 struct Remapper {
   RemapOptions options;
-  Palette palette;              // 8-bit components, as shown
-  std::vector<int> entries;     // the entries pictures may use
+  Palette palette;                          // 8-bit components, as shown
+  std::vector<int> entries;                 // the entries pictures may use
   int32_t red[256], green[256], blue[256];  // their colours, entry by entry of `entries`
-  float pattern_scale = 0;      // ordered dither's swing, in 8-bit steps
-  struct Free { void operator()(void* p) const; };
+  float pattern_scale = 0;                  // ordered dither's swing, in 8-bit steps
+  struct Free {
+    void operator()(void* p) const;
+  };
   std::unique_ptr<uint16_t[], Free> nearest;  // 2^24 colours: entry + 1, 0 not yet known
-  std::vector<float> error;                    // diffusion: two rows of red, green, blue
+  std::vector<float> error;                   // diffusion: two rows of red, green, blue
 };
 
 // Prepares matching to the entries of palette (8 bits a component) marked

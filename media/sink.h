@@ -20,18 +20,17 @@ inline bool sink_write(const ByteSink& sink, const void* data, size_t n) {
 
 // A sink over an open stdio stream; a short fwrite is a failed write.
 inline ByteSink file_sink(std::FILE* file) {
-  return ByteSink{[](void* f, const void* data, size_t n) {
-                    return std::fwrite(data, 1, n, static_cast<std::FILE*>(f)) == n;
-                  },
-                  file};
+  return ByteSink{
+      [](void* f, const void* data, size_t n) { return std::fwrite(data, 1, n, static_cast<std::FILE*>(f)) == n; },
+      file};
 }
 
 // A sink that appends to a byte vector; it never fails.
 inline ByteSink vector_sink(std::vector<uint8_t>& out) {
   return ByteSink{[](void* v, const void* data, size_t n) {
                     auto* bytes = static_cast<const uint8_t*>(data);
-                    static_cast<std::vector<uint8_t>*>(v)->insert(static_cast<std::vector<uint8_t>*>(v)->end(),
-                                                                  bytes, bytes + n);
+                    static_cast<std::vector<uint8_t>*>(v)->insert(static_cast<std::vector<uint8_t>*>(v)->end(), bytes,
+                                                                  bytes + n);
                     return true;
                   },
                   &out};

@@ -27,8 +27,8 @@ WebpWriter* webp_open(int width, int height) {
   options.anim_params.loop_count = 0;  // for ever
   options.allow_mixed = 0;             // every frame lossless
   w->config.lossless = 1;
-  w->config.exact = 1;    // the colour under a transparent pixel kept, so nothing is guessed
-  w->config.method = 4;   // libwebp's default effort
+  w->config.exact = 1;   // the colour under a transparent pixel kept, so nothing is guessed
+  w->config.method = 4;  // libwebp's default effort
   w->config.quality = 75;
   w->encoder = WebPAnimEncoderNew(width, height, &options);
   if (w->encoder == nullptr) {
@@ -58,8 +58,10 @@ bool webp_add(WebpWriter* w, const uint8_t* pixels, const uint8_t* rgb, int bits
   }
   bool ok = WebPAnimEncoderAdd(w->encoder, &pic, static_cast<int>(at_ms), &w->config) != 0;
   WebPPictureFree(&pic);
-  if (ok) w->pictures++;
-  else w->failed = true;
+  if (ok)
+    w->pictures++;
+  else
+    w->failed = true;
   return ok;
 }
 

@@ -26,7 +26,7 @@ KeyPlan plan_keys(const std::vector<ScriptedKey>& keys, uint64_t passes) {
   std::deque<uint8_t> queue;
   uint64_t end = passes;  // the first pass that does not run
   uint64_t read = 0;
-  uint64_t pass = 0;      // the next pass whose read is still to come
+  uint64_t pass = 0;                        // the next pass whose read is still to come
   auto read_through = [&](uint64_t last) {  // the reads of passes pass .. last-1
     while (pass < last && pass < end && !queue.empty()) {
       uint8_t b = queue.front();

@@ -9,9 +9,9 @@
 // within the current triplet, and the 64000 bytes of screen memory at A000h.
 struct VgaState {
   uint8_t mode;
-  uint8_t dac[256 * 3];     // red, green, blue per entry, 6-bit components
-  uint8_t dac_index;        // entry that the next component goes to
-  uint8_t dac_component;    // 0 red, 1 green, 2 blue
+  uint8_t dac[256 * 3];   // red, green, blue per entry, 6-bit components
+  uint8_t dac_index;      // entry that the next component goes to
+  uint8_t dac_component;  // 0 red, 1 green, 2 blue
   // On a cache line, as the blocks of vga_block are: a copy between two
   // pictures whose addresses differ by a few bytes within a page can run
   // many times slower.
@@ -28,7 +28,6 @@ void vga_reset();
 // The default palette that mode 13h loads: the 16 EGA colours, 16 greys,
 // then the 216-entry hue table of the VGA BIOS (all 6-bit components).
 void vga_default_palette(uint8_t out[256 * 3]);
-
 
 // The DAC's 256 entries as 32-bit colours 0xFFRRGGBB, each component widened
 // by vga_widen.

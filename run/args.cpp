@@ -15,10 +15,7 @@
 
 namespace {
 
-
-void print_usage(std::FILE* to, const char* program) {
-  std::fprintf(to, "usage: %s [--data DIR]\n", program);
-}
+void print_usage(std::FILE* to, const char* program) { std::fprintf(to, "usage: %s [--data DIR]\n", program); }
 
 [[noreturn]] void end_after_output() {
   bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
@@ -63,9 +60,10 @@ void print_help(const char* program) {
       "\n"
       "Example:\n"
       "  %s --data build/data\n",
-      kWhatItDoes, installed_data_dir() != nullptr ? installed_data_dir()
-                                               : "the current folder; installed, the data\n"
-                                                 "               installed with it",
+      kWhatItDoes,
+      installed_data_dir() != nullptr ? installed_data_dir()
+                                      : "the current folder; installed, the data\n"
+                                        "               installed with it",
       program);
 }
 

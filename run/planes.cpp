@@ -37,8 +37,7 @@ void draw_planes(uint8_t* dst) {
   draw_cel(dst, static_cast<int16_t>(s), kRowPlaneY, formation.cels[(s / 3) % 3]);
   const CelImage& image = formation.cels[(s / 2) % 3];
   for (int i = 0; i < kColumnPlanes; i++)
-    draw_cel(dst, static_cast<int16_t>(kColumnSpacing * i), static_cast<int16_t>((s * (i + 1)) % kColumnTravel),
-             image);
+    draw_cel(dst, static_cast<int16_t>(kColumnSpacing * i), static_cast<int16_t>((s * (i + 1)) % kColumnTravel), image);
   draw_cel(dst, kLoneColumnX, static_cast<int16_t>((3 * s) % kColumnTravel), image);
   formation.step = static_cast<int16_t>((s + 1) % kPlaneSteps);
 }

@@ -55,8 +55,7 @@ void run_shutdown() { display_close(); }
 
 int run_demo() {
   run_startup();
-  while (run_pass()) {
-  }
+  while (run_pass()) {}
   run_shutdown();
   return 0;
 }

@@ -14,9 +14,7 @@ struct ByteReader {
   bool overrun;
 };
 
-inline ByteReader byte_reader(const uint8_t* data, size_t size) {
-  return ByteReader{data, size, 0, false};
-}
+inline ByteReader byte_reader(const uint8_t* data, size_t size) { return ByteReader{data, size, 0, false}; }
 
 // Bytes left from the current position.
 inline size_t br_left(const ByteReader& r) { return r.size - r.pos; }
@@ -50,8 +48,8 @@ inline uint32_t br_u32(ByteReader& r) {
   }
   const uint8_t* p = r.data + r.pos;
   r.pos += 4;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Points at the next n bytes and moves past them; when fewer are left, gives

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 uint8_t* back_buffer = nullptr;
 uint8_t* canvas = nullptr;
 

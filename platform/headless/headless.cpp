@@ -83,14 +83,12 @@ void host_screen_changed() {
 void host_pump() {}
 
 ClockTime host_clock() {
-  return ClockTime{static_cast<uint32_t>(host.clock_ms / 1000),
-                   static_cast<uint16_t>(host.clock_ms % 1000)};
+  return ClockTime{static_cast<uint32_t>(host.clock_ms / 1000), static_cast<uint16_t>(host.clock_ms % 1000)};
 }
 
 void* host_alloc(size_t n) {
   host.alloc_attempts++;
-  if (host.alloc_attempts == host.fail_alloc[0] || host.alloc_attempts == host.fail_alloc[1])
-    return nullptr;
+  if (host.alloc_attempts == host.fail_alloc[0] || host.alloc_attempts == host.fail_alloc[1]) return nullptr;
   return vga_block(n);
 }
 

@@ -9,27 +9,25 @@ struct ScanCode {
   PcKey pc;
 };
 
-constexpr ScanCode kExtended[] = {
-    {SDL_SCANCODE_UP, PcKey::kUp},          {SDL_SCANCODE_DOWN, PcKey::kDown},
-    {SDL_SCANCODE_LEFT, PcKey::kLeft},      {SDL_SCANCODE_RIGHT, PcKey::kRight},
-    {SDL_SCANCODE_HOME, PcKey::kHome},      {SDL_SCANCODE_END, PcKey::kEnd},
-    {SDL_SCANCODE_PAGEUP, PcKey::kPageUp},  {SDL_SCANCODE_PAGEDOWN, PcKey::kPageDown},
-    {SDL_SCANCODE_INSERT, PcKey::kInsert},  {SDL_SCANCODE_DELETE, PcKey::kDelete},
-    {SDL_SCANCODE_F1, PcKey::kF1},          {SDL_SCANCODE_F2, PcKey::kF2},
-    {SDL_SCANCODE_F3, PcKey::kF3},          {SDL_SCANCODE_F4, PcKey::kF4},
-    {SDL_SCANCODE_F5, PcKey::kF5},          {SDL_SCANCODE_F6, PcKey::kF6},
-    {SDL_SCANCODE_F7, PcKey::kF7},          {SDL_SCANCODE_F8, PcKey::kF8},
-    {SDL_SCANCODE_F9, PcKey::kF9},          {SDL_SCANCODE_F10, PcKey::kF10},
-    {SDL_SCANCODE_F11, PcKey::kF11},        {SDL_SCANCODE_F12, PcKey::kF12}};
+constexpr ScanCode kExtended[] = {{SDL_SCANCODE_UP, PcKey::kUp},         {SDL_SCANCODE_DOWN, PcKey::kDown},
+                                  {SDL_SCANCODE_LEFT, PcKey::kLeft},     {SDL_SCANCODE_RIGHT, PcKey::kRight},
+                                  {SDL_SCANCODE_HOME, PcKey::kHome},     {SDL_SCANCODE_END, PcKey::kEnd},
+                                  {SDL_SCANCODE_PAGEUP, PcKey::kPageUp}, {SDL_SCANCODE_PAGEDOWN, PcKey::kPageDown},
+                                  {SDL_SCANCODE_INSERT, PcKey::kInsert}, {SDL_SCANCODE_DELETE, PcKey::kDelete},
+                                  {SDL_SCANCODE_F1, PcKey::kF1},         {SDL_SCANCODE_F2, PcKey::kF2},
+                                  {SDL_SCANCODE_F3, PcKey::kF3},         {SDL_SCANCODE_F4, PcKey::kF4},
+                                  {SDL_SCANCODE_F5, PcKey::kF5},         {SDL_SCANCODE_F6, PcKey::kF6},
+                                  {SDL_SCANCODE_F7, PcKey::kF7},         {SDL_SCANCODE_F8, PcKey::kF8},
+                                  {SDL_SCANCODE_F9, PcKey::kF9},         {SDL_SCANCODE_F10, PcKey::kF10},
+                                  {SDL_SCANCODE_F11, PcKey::kF11},       {SDL_SCANCODE_F12, PcKey::kF12}};
 
 // With Num Lock off the keypad is a second cursor block and gives the same
 // codes; with it on, its digits arrive as text.
-constexpr ScanCode kKeypad[] = {
-    {SDL_SCANCODE_KP_8, PcKey::kUp},     {SDL_SCANCODE_KP_2, PcKey::kDown},
-    {SDL_SCANCODE_KP_4, PcKey::kLeft},   {SDL_SCANCODE_KP_6, PcKey::kRight},
-    {SDL_SCANCODE_KP_7, PcKey::kHome},   {SDL_SCANCODE_KP_1, PcKey::kEnd},
-    {SDL_SCANCODE_KP_9, PcKey::kPageUp}, {SDL_SCANCODE_KP_3, PcKey::kPageDown},
-    {SDL_SCANCODE_KP_0, PcKey::kInsert}, {SDL_SCANCODE_KP_PERIOD, PcKey::kDelete}};
+constexpr ScanCode kKeypad[] = {{SDL_SCANCODE_KP_8, PcKey::kUp},     {SDL_SCANCODE_KP_2, PcKey::kDown},
+                                {SDL_SCANCODE_KP_4, PcKey::kLeft},   {SDL_SCANCODE_KP_6, PcKey::kRight},
+                                {SDL_SCANCODE_KP_7, PcKey::kHome},   {SDL_SCANCODE_KP_1, PcKey::kEnd},
+                                {SDL_SCANCODE_KP_9, PcKey::kPageUp}, {SDL_SCANCODE_KP_3, PcKey::kPageDown},
+                                {SDL_SCANCODE_KP_0, PcKey::kInsert}, {SDL_SCANCODE_KP_PERIOD, PcKey::kDelete}};
 
 KeyAction one(uint8_t byte) { return KeyAction{1, {byte, 0}, false}; }
 

@@ -8,7 +8,7 @@
 
 // The outcome of one key-down: up to two key bytes, or the full-screen toggle.
 struct KeyAction {
-  int count;          // 0, 1 or 2 bytes
+  int count;  // 0, 1 or 2 bytes
   uint8_t bytes[2];
   bool toggle_full_screen;
 };

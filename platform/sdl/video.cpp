@@ -6,9 +6,7 @@
 
 namespace {
 
-bool shows_nothing(const std::string& name) {
-  return name == "offscreen" || name == "dummy" || name == "evdev";
-}
+bool shows_nothing(const std::string& name) { return name == "offscreen" || name == "dummy" || name == "evdev"; }
 
 // A variable set to nothing (DISPLAY= in a shell) names nothing, as unset.
 const char* named(const char* variable) {

@@ -31,8 +31,8 @@ struct Window {
   double pass_rate = kDefaultPassRate;
   bool rate_read = false;
   int windowed_w = kWindowWidth, windowed_h = kWindowHeight;  // to return to from full screen
-  Pace passes{};    // the loop's pace
-  Pace pictures{};  // at most one picture per display refresh
+  Pace passes{};                                              // the loop's pace
+  Pace pictures{};                                            // at most one picture per display refresh
   uint32_t argb[kScreenBytes];
 };
 
@@ -59,19 +59,17 @@ void read_pass_rate() {
 }
 
 bool takes_argb(const SDL_Surface* s) {
-  return s->format->format == SDL_PIXELFORMAT_ARGB8888 ||
-         s->format->format == SDL_PIXELFORMAT_RGB888;
+  return s->format->format == SDL_PIXELFORMAT_ARGB8888 || s->format->format == SDL_PIXELFORMAT_RGB888;
 }
 
 // The surface to scale into: the window's own when its pixels are 0xRRGGBB
 // words, as on every common desktop, else one that is blitted over it.
 SDL_Surface* target_for(SDL_Surface* window_surface) {
   if (takes_argb(window_surface)) return window_surface;
-  if (host.staging == nullptr || host.staging->w != window_surface->w ||
-      host.staging->h != window_surface->h) {
+  if (host.staging == nullptr || host.staging->w != window_surface->w || host.staging->h != window_surface->h) {
     SDL_FreeSurface(host.staging);
-    host.staging = SDL_CreateRGBSurfaceWithFormat(0, window_surface->w, window_surface->h, 32,
-                                                  SDL_PIXELFORMAT_ARGB8888);
+    host.staging =
+        SDL_CreateRGBSurfaceWithFormat(0, window_surface->w, window_surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (host.staging != nullptr) SDL_SetSurfaceBlendMode(host.staging, SDL_BLENDMODE_NONE);
   }
   return host.staging;
@@ -117,8 +115,8 @@ void open_window() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::string cause;
   if (!sdl_video_start(&cause)) no_window(cause.c_str());
-  host.window = SDL_CreateWindow("mode13", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
+  host.window = SDL_CreateWindow("mode13", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                                 SDL_WINDOW_RESIZABLE);
   if (host.window == nullptr) no_window(SDL_GetError());
 #ifdef MODE13_X11
   x11_watch_destroyed_window([] { key_queue_push(27); });  // as closing the window does
@@ -128,8 +126,7 @@ void open_window() {
   SDL_StartTextInput();
   SDL_DisplayMode mode{};
   int refresh = kAssumedRefresh;
-  if (SDL_GetWindowDisplayMode(host.window, &mode) == 0 && mode.refresh_rate > 0)
-    refresh = mode.refresh_rate;
+  if (SDL_GetWindowDisplayMode(host.window, &mode) == 0 && mode.refresh_rate > 0) refresh = mode.refresh_rate;
   int64_t now = now_ns();
   host.passes = pace_start(host.pass_rate, now);
   host.pictures = pace_start(refresh, now);
@@ -186,12 +183,9 @@ void handle(const SDL_Event& e) {
       break;
     }
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        show_picture();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) show_picture();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

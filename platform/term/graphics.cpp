@@ -3,12 +3,14 @@
 #include <cstring>
 
 bool graphics_parse(const char* text, TermGraphics* out) {
-  static constexpr struct { const char* name; TermGraphics g; } kNames[] = {
-      {"", TermGraphics::kAsk},
-      {"auto", TermGraphics::kAsk},
-      {"kitty", TermGraphics::kKitty},
-      {"sixel", TermGraphics::kSixel},
-      {"blocks", TermGraphics::kBlocks}};
+  static constexpr struct {
+    const char* name;
+    TermGraphics g;
+  } kNames[] = {{"", TermGraphics::kAsk},
+                {"auto", TermGraphics::kAsk},
+                {"kitty", TermGraphics::kKitty},
+                {"sixel", TermGraphics::kSixel},
+                {"blocks", TermGraphics::kBlocks}};
   for (const auto& n : kNames)
     if (std::strcmp(text, n.name) == 0) {
       *out = n.g;

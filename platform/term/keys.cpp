@@ -36,12 +36,14 @@ bool letter_key(uint8_t c, PcKey* k) {
 // 2 Insert, 3 Delete, 5 and 6 the pages, 11 to 24 the function keys with
 // the gaps the VT220 left.
 bool tilde_key(int n, PcKey* k) {
+  // clang-format off
   static constexpr struct { int n; PcKey k; } kTilde[] = {
       {1, PcKey::kHome},    {2, PcKey::kInsert},  {3, PcKey::kDelete}, {4, PcKey::kEnd},
       {5, PcKey::kPageUp},  {6, PcKey::kPageDown}, {7, PcKey::kHome},  {8, PcKey::kEnd},
       {11, PcKey::kF1},     {12, PcKey::kF2},     {13, PcKey::kF3},    {14, PcKey::kF4},
       {15, PcKey::kF5},     {17, PcKey::kF6},     {18, PcKey::kF7},    {19, PcKey::kF8},
       {20, PcKey::kF9},     {21, PcKey::kF10},    {23, PcKey::kF11},   {24, PcKey::kF12}};
+  // clang-format on
   for (const auto& t : kTilde)
     if (t.n == n) {
       *k = t.k;
@@ -99,8 +101,7 @@ int finish(KeyParser& p, uint8_t out[3]) {
   }
   if (last == '~' && s[1] == '[') {
     int number = 0;
-    for (int i = 2; i < n - 1 && s[i] >= '0' && s[i] <= '9' && number < 100; i++)
-      number = number * 10 + (s[i] - '0');
+    for (int i = 2; i < n - 1 && s[i] >= '0' && s[i] <= '9' && number < 100; i++) number = number * 10 + (s[i] - '0');
     return tilde_key(number, &k) ? key(k, out) : 0;
   }
   return letter_key(last, &k) ? key(k, out) : 0;

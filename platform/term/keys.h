@@ -34,12 +34,12 @@ struct TermReplies {
 };
 
 struct KeyParser {
-  uint8_t seq[48];      // the sequence so far, from its ESC
-  int length;           // 0: none pending
-  int64_t escape_ns;    // when the ESC came
-  bool in_string;       // inside an APC string (ESC _ G ... ESC \)
-  bool string_escape;   // the string's last byte was ESC
-  int string_length;    // bytes of the string so far
+  uint8_t seq[48];     // the sequence so far, from its ESC
+  int length;          // 0: none pending
+  int64_t escape_ns;   // when the ESC came
+  bool in_string;      // inside an APC string (ESC _ G ... ESC \)
+  bool string_escape;  // the string's last byte was ESC
+  int string_length;   // bytes of the string so far
   TermReplies replies;
 };
 

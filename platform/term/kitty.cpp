@@ -134,10 +134,10 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     changed_runs(s, r.shown, y0, y1, kStep, kJoinSteps, r.runs);
     for (const PixelRun& run : r.runs) {
       gather(r, f, run.x0, run.x1, y0, y1);
-      commands(r,
-               "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(run.x0) + ",y=" + n(y0) + ",s=" + n(run.x1 - run.x0) + ",v=" +
-                   n(y1 - y0),
-               out);
+      commands(
+          r,
+          "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(run.x0) + ",y=" + n(y0) + ",s=" + n(run.x1 - run.x0) + ",v=" + n(y1 - y0),
+          out);
       sent += static_cast<int64_t>(run.x1 - run.x0) * (y1 - y0);
     }
   }

@@ -16,11 +16,11 @@
 struct KittyRenderer {
   PixelScaler scaler;
   PixelShown shown;
-  bool placed = false;           // image 1 is on the screen
+  bool placed = false;  // image 1 is on the screen
   std::vector<int> lo, hi;
   std::vector<PixelRun> runs;
-  std::vector<uint8_t> rgb;      // the rectangle's pixels
-  std::vector<uint8_t> packed;   // the same compressed
+  std::vector<uint8_t> rgb;     // the rectangle's pixels
+  std::vector<uint8_t> packed;  // the same compressed
 };
 
 // Forgets what the terminal shows: the next picture is sent whole.

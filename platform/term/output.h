@@ -8,10 +8,10 @@
 
 struct TermOutput {
   int fd = -1;
-  std::string pending;  // bytes not yet taken by the terminal
-  size_t sent = 0;      // of pending
+  std::string pending;   // bytes not yet taken by the terminal
+  size_t sent = 0;       // of pending
   uint64_t written = 0;  // bytes taken, all told
-  bool broken = false;  // the terminal is gone (hung up): nothing more is sent
+  bool broken = false;   // the terminal is gone (hung up): nothing more is sent
 };
 
 // Opens the terminal that standard output is; false when it is none.

@@ -9,8 +9,8 @@ namespace {
 // Spreads `source` units over `samples` samples: sample i covers source
 // units [i * source, (i + 1) * source) when each source unit is `samples`
 // long, so every sample's weights add up to `source`.
-void spread(int source, int samples, std::vector<int>& start, std::vector<int>& count,
-            std::vector<int>& at, std::vector<uint32_t>& weights) {
+void spread(int source, int samples, std::vector<int>& start, std::vector<int>& count, std::vector<int>& at,
+            std::vector<uint32_t>& weights) {
   start.assign(samples, 0);
   count.assign(samples, 0);
   at.assign(samples, 0);
@@ -60,8 +60,7 @@ void sampler_init(TermSampler& s, const TermLayout& layout) {
   s.acc.assign(static_cast<size_t>(layout.w) * 3, 0);
 }
 
-void sample_average(TermSampler& s, const uint8_t* pixels, const uint32_t rgb[256], uint32_t black,
-                    Cell* cells) {
+void sample_average(TermSampler& s, const uint8_t* pixels, const uint32_t rgb[256], uint32_t black, Cell* cells) {
   const TermLayout& l = s.layout;
   fill_black(l, black, cells);
   if (l.w == 0) return;
@@ -106,8 +105,8 @@ void sample_average(TermSampler& s, const uint8_t* pixels, const uint32_t rgb[25
   }
 }
 
-void sample_nearest(const TermSampler& s, const uint8_t* pixels, const uint32_t table[256],
-                    uint32_t black, Cell* cells) {
+void sample_nearest(const TermSampler& s, const uint8_t* pixels, const uint32_t table[256], uint32_t black,
+                    Cell* cells) {
   const TermLayout& l = s.layout;
   fill_black(l, black, cells);
   for (int j = 0; j < 2 * l.h; j++) {
@@ -126,8 +125,8 @@ uint32_t xterm_rgb(int n) {
     return v << 16 | v << 8 | v;
   }
   const int k = n - 16;
-  return static_cast<uint32_t>(kCubeLevels[k / 36]) << 16 |
-         static_cast<uint32_t>(kCubeLevels[k / 6 % 6]) << 8 | static_cast<uint32_t>(kCubeLevels[k % 6]);
+  return static_cast<uint32_t>(kCubeLevels[k / 36]) << 16 | static_cast<uint32_t>(kCubeLevels[k / 6 % 6]) << 8 |
+         static_cast<uint32_t>(kCubeLevels[k % 6]);
 }
 
 void xterm_table(const uint32_t rgb[256], uint32_t out[256]) {

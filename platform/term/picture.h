@@ -47,13 +47,12 @@ void sampler_init(TermSampler& s, const TermLayout& layout);
 // of the pixels it covers, each pixel counted by the share of it that lies
 // under the half cell, rounded to the nearest value. black is the colour of
 // the cells around the picture.
-void sample_average(TermSampler& s, const uint8_t* pixels, const uint32_t rgb[256], uint32_t black,
-                    Cell* cells);
+void sample_average(TermSampler& s, const uint8_t* pixels, const uint32_t rgb[256], uint32_t black, Cell* cells);
 
 // The same, each half cell taking the pixel under its centre through table
 // (0xRRGGBB colours, or xterm-256 numbers of the palette's entries).
-void sample_nearest(const TermSampler& s, const uint8_t* pixels, const uint32_t table[256],
-                    uint32_t black, Cell* cells);
+void sample_nearest(const TermSampler& s, const uint8_t* pixels, const uint32_t table[256], uint32_t black,
+                    Cell* cells);
 
 // For each palette entry (0xRRGGBB) the nearest of xterm's colours 16 to 255
 // (its 6 x 6 x 6 cube and 24 greys) by squared distance. Colours 0 to 15 are

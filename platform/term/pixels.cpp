@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-PixelLayout pixel_layout(const PixelShape& shape, int cols, int rows, int width_px, int height_px,
-                         int spare_rows, bool to_cells) {
+PixelLayout pixel_layout(const PixelShape& shape, int cols, int rows, int width_px, int height_px, int spare_rows,
+                         bool to_cells) {
   PixelLayout l{cols, rows, cols > 0 ? width_px / cols : 0, rows > 0 ? height_px / rows : 0, 0, 0, 0, 0};
   const int64_t area_w = static_cast<int64_t>(l.cell_w) * cols;
   const int64_t area_h = static_cast<int64_t>(l.cell_h) * std::max(0, rows - spare_rows);
   if (shape.w <= 0 || shape.h <= 0 || area_w <= 0 || area_h <= 0) return l;
   // The picture's height for a width of w pixels, rounded.
-  const int64_t num = static_cast<int64_t>(shape.h) * shape.aspect_num, den = static_cast<int64_t>(shape.w) * shape.aspect_den;
+  const int64_t num = static_cast<int64_t>(shape.h) * shape.aspect_num,
+                den = static_cast<int64_t>(shape.w) * shape.aspect_den;
   const auto height_for = [&](int64_t w) { return (w * num + den / 2) / den; };
   int64_t step = area_w / shape.w;
   while (step > 0 && height_for(step * shape.w) > area_h) step--;
@@ -40,9 +41,11 @@ void scaler_init(PixelScaler& s, const PixelLayout& layout, int src_w, int src_h
   s.src_col.resize(static_cast<size_t>(layout.w));
   s.src_row.resize(static_cast<size_t>(layout.h));
   for (int x = 0; x < layout.w; x++)
-    s.src_col[static_cast<size_t>(x)] = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * src_w / (2 * static_cast<int64_t>(layout.w)));
+    s.src_col[static_cast<size_t>(x)] =
+        static_cast<int>((2 * static_cast<int64_t>(x) + 1) * src_w / (2 * static_cast<int64_t>(layout.w)));
   for (int y = 0; y < layout.h; y++)
-    s.src_row[static_cast<size_t>(y)] = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * src_h / (2 * static_cast<int64_t>(layout.h)));
+    s.src_row[static_cast<size_t>(y)] =
+        static_cast<int>((2 * static_cast<int64_t>(y) + 1) * src_h / (2 * static_cast<int64_t>(layout.h)));
 }
 
 bool pixels_changed(PixelShown& shown, const PixelFrame& f, std::vector<int>& lo, std::vector<int>& hi) {

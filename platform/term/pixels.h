@@ -35,8 +35,8 @@ struct PixelLayout {
 // scaled down to fit. Centred; with to_cells, its left and top edge moved
 // back to the cells' edges (for a protocol that draws only from a cell's
 // corner). width_px x height_px is the area's size; cols x rows its cells.
-PixelLayout pixel_layout(const PixelShape& shape, int cols, int rows, int width_px, int height_px,
-                         int spare_rows, bool to_cells);
+PixelLayout pixel_layout(const PixelShape& shape, int cols, int rows, int width_px, int height_px, int spare_rows,
+                         bool to_cells);
 
 // For each of the layout's pixel columns and rows, the source column and
 // row shown there (the one nearest its centre).

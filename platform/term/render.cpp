@@ -108,8 +108,7 @@ void render_forget(TermRenderer& r) {
   r.cursor_row = r.cursor_col = -1;
 }
 
-int render_picture(TermRenderer& r, const uint8_t* pixels, const uint8_t* dac, int cols, int rows,
-                   std::string& out) {
+int render_picture(TermRenderer& r, const uint8_t* pixels, const uint8_t* dac, int cols, int rows, std::string& out) {
   if (cols != r.sampler.layout.cols || rows != r.sampler.layout.rows) {
     sampler_init(r.sampler, term_layout(cols, rows));
     const size_t n = static_cast<size_t>(r.sampler.layout.cols) * r.sampler.layout.rows;

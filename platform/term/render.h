@@ -51,8 +51,7 @@ void render_forget(TermRenderer& r);
 // The cursor is left where the last cell put it, the pen on the last
 // colours. Nothing is appended when no cell changed. Returns the number of
 // cells written.
-int render_picture(TermRenderer& r, const uint8_t* pixels, const uint8_t* dac, int cols, int rows,
-                   std::string& out);
+int render_picture(TermRenderer& r, const uint8_t* pixels, const uint8_t* dac, int cols, int rows, std::string& out);
 
 // The layout of the last picture rendered.
 const TermLayout& render_layout(const TermRenderer& r);

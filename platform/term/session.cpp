@@ -32,7 +32,7 @@ volatile sig_atomic_t resized = 0;
 // The signals whose default action ends the process, but for the faults:
 // each is noted and acted on at the next turn of the program's loop, where
 // the terminal is given back before the program ends by it.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGPIPE,
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
 // The faults, after which the program cannot go on: the terminal is given
 // back from the handler itself, with nothing but calls that are safe there.
@@ -78,7 +78,7 @@ void on_fault(int sig) {
 }
 
 void set_handler(int sig, void (*handler)(int)) {
-  struct sigaction a{};
+  struct sigaction a = {};
   a.sa_handler = handler;
   sigemptyset(&a.sa_mask);
   sigaction(sig, &a, nullptr);
@@ -87,7 +87,7 @@ void set_handler(int sig, void (*handler)(int)) {
 // Catches sig unless it was ignored when the program started (nohup, a
 // shell's trap ''), which is left as it was.
 void catch_unless_ignored(int sig, void (*handler)(int), bool on) {
-  struct sigaction old{};
+  struct sigaction old = {};
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   set_handler(sig, on ? handler : SIG_DFL);
 }
@@ -133,7 +133,8 @@ void take_modes(TermSession& s) {
 // terminal back before this process has given back its modes; the terminal
 // driver would stop it for that (SIGTTOU) and leave the shell in raw mode.
 void give_modes_back(TermSession& s) {
-  struct sigaction ttou{}, old{};
+  struct sigaction ttou {
+  }, old{};
   ttou.sa_handler = SIG_IGN;
   sigemptyset(&ttou.sa_mask);
   sigaction(SIGTTOU, &ttou, &old);

@@ -27,7 +27,7 @@ struct TermSession {
   int width_px = 0, height_px = 0;  // the driver's size in pixels; 0 unknown
   TermGraphics asked = TermGraphics::kAsk, graphics = TermGraphics::kBlocks;
   bool in_tmux = false;
-  bool truecolour = false;          // COLORTERM says 24-bit colour
+  bool truecolour = false;  // COLORTERM says 24-bit colour
   KeyParser keys{};
   bool input_open = true;
   SixelRenderer sixel;

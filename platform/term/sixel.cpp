@@ -17,7 +17,8 @@ bool same_layout(const PixelLayout& a, const PixelLayout& b) {
 void number(std::string& out, int n) {
   char buf[12];
   int len = 0;
-  do buf[len++] = static_cast<char>('0' + n % 10); while ((n /= 10) > 0);
+  do buf[len++] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) > 0);
   while (len > 0) out += buf[--len];
 }
 

@@ -16,13 +16,13 @@
 struct SixelRenderer {
   PixelScaler scaler;
   PixelShown shown;
-  std::vector<int> lo, hi;            // changed source columns per source row
+  std::vector<int> lo, hi;  // changed source columns per source row
   std::vector<PixelRun> runs;
-  std::vector<uint8_t> bits;          // one band's sixels, per colour in use
-  int16_t slot_of[256] = {};          // the colour's place in bits, or -1
+  std::vector<uint8_t> bits;  // one band's sixels, per colour in use
+  int16_t slot_of[256] = {};  // the colour's place in bits, or -1
   std::vector<uint8_t> slot_colour;
   std::vector<int> slot_first, slot_last;
-  bool defined[256] = {};             // the colours the strip uses
+  bool defined[256] = {};  // the colours the strip uses
 };
 
 // Forgets what the terminal shows: the next picture is sent whole.

@@ -63,9 +63,8 @@ void print_stats() {
                "mode13-term: %dx%d, %.2f s, %llu passes, %llu pictures shown, %llu skipped, %llu bytes "
                "(%.0f bytes/s), processor %.2f s user + %.2f s system (%.1f %% of a core), drawn with %s\n",
                term.session.cols, term.session.rows, seconds,
-               static_cast<unsigned long long>(term.shown + term.skipped),
-               static_cast<unsigned long long>(term.shown), static_cast<unsigned long long>(term.skipped),
-               static_cast<unsigned long long>(term.session.out.written),
+               static_cast<unsigned long long>(term.shown + term.skipped), static_cast<unsigned long long>(term.shown),
+               static_cast<unsigned long long>(term.skipped), static_cast<unsigned long long>(term.session.out.written),
                seconds > 0 ? static_cast<double>(term.session.out.written) / seconds : 0.0, user, system,
                seconds > 0 ? 100.0 * cpu / seconds : 0.0, kNames[static_cast<int>(term.session.graphics)]);
 }
@@ -73,8 +72,7 @@ void print_stats() {
 void take_terminal() {
   session_open(term.session, "mode13-term");
   term.pass_rate = pass_rate_setting("mode13-term");
-  render_init(term.renderer, term.session.truecolour ? TermColours::kTrue : TermColours::k256,
-              TermSampling::kAverage);
+  render_init(term.renderer, term.session.truecolour ? TermColours::kTrue : TermColours::k256, TermSampling::kAverage);
   const char* stats = std::getenv("MODE13_TERM_STATS");
   term.stats = stats != nullptr && *stats != '\0' && std::strcmp(stats, "0") != 0;
   term.frame.reserve(1 << 16);

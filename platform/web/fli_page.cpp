@@ -168,8 +168,8 @@ EMSCRIPTEN_KEEPALIVE int fp_gif() {
   std::vector<uint8_t> pixels = shown.pixels;
   uint8_t palette[768];
   std::copy(shown.palette, shown.palette + 768, palette);
-  GifWriter* gif = gif_open(vector_sink(shown.out), static_cast<int>(shown.file.width),
-                            static_cast<int>(shown.file.height));
+  GifWriter* gif =
+      gif_open(vector_sink(shown.out), static_cast<int>(shown.file.width), static_cast<int>(shown.file.height));
   restart();
   bool ok = gif != nullptr;
   for (uint32_t n = 0; ok && n < count; n++) {

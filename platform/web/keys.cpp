@@ -12,23 +12,25 @@ struct ScanCode {
 };
 
 // The keys that have no character code, by the browser's names for them.
-constexpr ScanCode kExtended[] = {
-    {"ArrowUp", PcKey::kUp},       {"ArrowDown", PcKey::kDown},     {"ArrowLeft", PcKey::kLeft},
-    {"ArrowRight", PcKey::kRight}, {"Home", PcKey::kHome},          {"End", PcKey::kEnd},
-    {"PageUp", PcKey::kPageUp},    {"PageDown", PcKey::kPageDown},  {"Insert", PcKey::kInsert},
-    {"Delete", PcKey::kDelete},    {"F1", PcKey::kF1},              {"F2", PcKey::kF2},
-    {"F3", PcKey::kF3},            {"F4", PcKey::kF4},              {"F5", PcKey::kF5},
-    {"F6", PcKey::kF6},            {"F7", PcKey::kF7},              {"F8", PcKey::kF8},
-    {"F9", PcKey::kF9},            {"F10", PcKey::kF10},            {"F11", PcKey::kF11},
-    {"F12", PcKey::kF12}};
+constexpr ScanCode kExtended[] = {{"ArrowUp", PcKey::kUp},     {"ArrowDown", PcKey::kDown},
+                                  {"ArrowLeft", PcKey::kLeft}, {"ArrowRight", PcKey::kRight},
+                                  {"Home", PcKey::kHome},      {"End", PcKey::kEnd},
+                                  {"PageUp", PcKey::kPageUp},  {"PageDown", PcKey::kPageDown},
+                                  {"Insert", PcKey::kInsert},  {"Delete", PcKey::kDelete},
+                                  {"F1", PcKey::kF1},          {"F2", PcKey::kF2},
+                                  {"F3", PcKey::kF3},          {"F4", PcKey::kF4},
+                                  {"F5", PcKey::kF5},          {"F6", PcKey::kF6},
+                                  {"F7", PcKey::kF7},          {"F8", PcKey::kF8},
+                                  {"F9", PcKey::kF9},          {"F10", PcKey::kF10},
+                                  {"F11", PcKey::kF11},        {"F12", PcKey::kF12}};
 
 // With Num Lock off the keypad is a second cursor block and gives the same
 // codes; with it on, its keys type their digits.
-constexpr ScanCode kKeypad[] = {
-    {"Numpad8", PcKey::kUp},   {"Numpad2", PcKey::kDown},   {"Numpad4", PcKey::kLeft},
-    {"Numpad6", PcKey::kRight}, {"Numpad7", PcKey::kHome},  {"Numpad1", PcKey::kEnd},
-    {"Numpad9", PcKey::kPageUp}, {"Numpad3", PcKey::kPageDown}, {"Numpad0", PcKey::kInsert},
-    {"NumpadDecimal", PcKey::kDelete}};
+constexpr ScanCode kKeypad[] = {{"Numpad8", PcKey::kUp},     {"Numpad2", PcKey::kDown},
+                                {"Numpad4", PcKey::kLeft},   {"Numpad6", PcKey::kRight},
+                                {"Numpad7", PcKey::kHome},   {"Numpad1", PcKey::kEnd},
+                                {"Numpad9", PcKey::kPageUp}, {"Numpad3", PcKey::kPageDown},
+                                {"Numpad0", PcKey::kInsert}, {"NumpadDecimal", PcKey::kDelete}};
 
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -55,8 +57,7 @@ int control_letter(const char* code, const char* key) {
   int c = typed_character(key);
   if (c >= 'a' && c <= 'z') return c - 'a';
   if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c < 0 && std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' && code[3] <= 'Z' &&
-      code[4] == '\0')
+  if (c < 0 && std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' && code[3] <= 'Z' && code[4] == '\0')
     return code[3] - 'A';
   return -1;
 }

@@ -38,8 +38,8 @@ namespace {
 // refused before they start (mode13-record writes them to a file).
 constexpr unsigned long kMaxRecordPasses = 30000ul;
 constexpr unsigned long kDefaultRecordPasses = 700;  // as mode13-record
-constexpr uint32_t kScriptedBatch = 100;              // passes of a scripted run per call
-constexpr double kUnlimitedBudgetMs = 10.0;           // of a call at ?rate=0
+constexpr uint32_t kScriptedBatch = 100;             // passes of a scripted run per call
+constexpr double kUnlimitedBudgetMs = 10.0;          // of a call at ?rate=0
 constexpr size_t kMaxServed = 8;
 
 struct WebRun {
@@ -53,17 +53,15 @@ struct WebRun {
   bool finishing = false;  // a scripted run's last pass is done, its shutdown due
   PassSteps steps{};
   uint8_t palette[kRecordPaletteBytes];  // the last record's palette entries
-  std::string line;            // why the last option was refused
+  std::string line;                      // why the last option was refused
   std::string names[kMaxServed];
   size_t served = 0;
 };
 
 WebRun web;
 
-
-EM_JS(void, hand_record, (const uint8_t* pixels, size_t n, const uint8_t* palette, size_t m), {
-  Module.mode13OnRecord(pixels, n, palette, m);
-});
+EM_JS(void, hand_record, (const uint8_t* pixels, size_t n, const uint8_t* palette, size_t m),
+      { Module.mode13OnRecord(pixels, n, palette, m); });
 
 // Each record goes to the page as it is made, in its two parts (the
 // picture's indices where the adapter holds them, the palette entries
@@ -116,8 +114,7 @@ const char* refuse(const std::string& line) {
 }
 
 const char* option(const char* name, const char* value) {
-  if (std::strcmp(name, "rate") == 0)
-    return parse_pass_rate(value, &web.rate) ? "" : refuse("is not a valid rate");
+  if (std::strcmp(name, "rate") == 0) return parse_pass_rate(value, &web.rate) ? "" : refuse("is not a valid rate");
   if (std::strcmp(name, "record") == 0) {
     web.scripted = true;
     if (!parse_uint(value, 100000000ul, web.passes)) return refuse("is not a valid record");

@@ -88,8 +88,7 @@ void host_screen_changed() {
 void host_pump() {}
 
 ClockTime host_clock() {
-  return ClockTime{static_cast<uint32_t>(host.clock_ms / 1000),
-                   static_cast<uint16_t>(host.clock_ms % 1000)};
+  return ClockTime{static_cast<uint32_t>(host.clock_ms / 1000), static_cast<uint16_t>(host.clock_ms % 1000)};
 }
 
 void* host_alloc(size_t n) { return vga_block(n); }

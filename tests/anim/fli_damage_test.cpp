@@ -110,8 +110,8 @@ std::vector<size_t> cut_lengths(const std::vector<size_t>& starts) {
   for (size_t pick : {size_t{0}, size_t{1}, frames / 2, frames - 2, frames - 1}) {
     if (pick >= frames) continue;
     size_t s = starts[pick], e = starts[pick + 1];
-    for (size_t off : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{19}, size_t{21},
-                       size_t{22}, size_t{23}, (e - s) / 3, (e - s) / 2, e - s - 1}) {
+    for (size_t off : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{19}, size_t{21}, size_t{22},
+                       size_t{23}, (e - s) / 3, (e - s) / 2, e - s - 1}) {
       if (s + off < e) cuts.push_back(s + off);
     }
   }
@@ -210,8 +210,9 @@ TEST_F(DamagedFli, FrameSizesAtAndPastTheirLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    Bytes f = fixture::file(4, 0, {fixture::marker_frame(1), fixture::marker_frame(2), sized_frame(c.size, c.body),
-                                   fixture::marker_frame(4), fixture::marker_frame(5)});
+    Bytes f = fixture::file(4, 0,
+                            {fixture::marker_frame(1), fixture::marker_frame(2), sized_frame(c.size, c.body),
+                             fixture::marker_frame(4), fixture::marker_frame(5)});
     std::string path = dir + "/size" + std::to_string(c.size) + ".fli";
     write_file(path, f);
     fli_reset();
@@ -277,11 +278,11 @@ TEST_F(DamagedFli, ChunkSizesBelowTheHeaderAndPastTheFrame) {
 TEST_F(DamagedFli, LcBandsReachingPastTheLastRowDrawOnlyTheRowsInside) {
   struct Case {
     uint16_t first, count;
-    int lines_held;            // line records in the chunk
-    std::vector<int> rows;     // rows that get the run of 64 pixels
+    int lines_held;         // line records in the chunk
+    std::vector<int> rows;  // rows that get the run of 64 pixels
   };
-  const Case cases[] = {{198, 2, 2, {198, 199}}, {199, 2, 2, {199}}, {204, 1, 1, {}}, {205, 1, 1, {}},
-                        {0xFFFF, 1, 1, {}},     {0, 0, 1, {}},        {10, 300, 3, {10, 11, 12}}};
+  const Case cases[] = {{198, 2, 2, {198, 199}}, {199, 2, 2, {199}}, {204, 1, 1, {}},           {205, 1, 1, {}},
+                        {0xFFFF, 1, 1, {}},      {0, 0, 1, {}},      {10, 300, 3, {10, 11, 12}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.count));
     Bytes p;

@@ -33,7 +33,8 @@ class FliPacing : public CoreTest {
   // as many as `held` says.
   std::string markers(const std::string& name, uint16_t frames, uint16_t speed, int held = -1) {
     std::vector<Bytes> list;
-    for (int i = 1; i <= (held < 0 ? frames + 1 : held); i++) list.push_back(fixture::marker_frame(static_cast<uint8_t>(i)));
+    for (int i = 1; i <= (held < 0 ? frames + 1 : held); i++)
+      list.push_back(fixture::marker_frame(static_cast<uint8_t>(i)));
     return put(name, fixture::file(frames, speed, list));
   }
   // Steps at the given time; gives the marker now shown, or -1 when the
@@ -120,11 +121,11 @@ TEST_F(FliPacing, ANameDifferingOnlyInLetterCaseReopensTheFile) {
 
 TEST_F(FliPacing, SwitchKeepsTheImageWhereTheNewFirstFrameDoesNotDrawIt) {
   Bytes full(64000, 9);
-  std::string a = put("a.fli", fixture::file(1, 0, {fixture::frame({fixture::chunk(kFliCopy, full)}),
-                                                   fixture::frame({})}));
+  std::string a =
+      put("a.fli", fixture::file(1, 0, {fixture::frame({fixture::chunk(kFliCopy, full)}), fixture::frame({})}));
   Bytes band = {5, 0, 1, 0, 1, 0, 2, 1, 2};  // row 5: two literal pixels
-  std::string b = put("b.fli", fixture::file(1, 0, {fixture::frame({fixture::chunk(kFliLc, band)}),
-                                                   fixture::frame({})}));
+  std::string b =
+      put("b.fli", fixture::file(1, 0, {fixture::frame({fixture::chunk(kFliLc, band)}), fixture::frame({})}));
   step_at(a, 0);
   uint8_t dac_before[768];
   std::memcpy(dac_before, vga_state().dac, 768);

@@ -48,9 +48,8 @@ namespace {
 // FFmpeg's frames of a file, one per file frame (passthrough: no frame
 // dropped or repeated for the frame rate).
 ProcessResult ffmpeg_decode(const std::string& ffmpeg, const std::string& file) {
-  return run_process({ffmpeg, "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo",
-                      "-pix_fmt", "pal8", "-"},
-                     "");
+  return run_process(
+      {ffmpeg, "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
 }
 
 struct Pictures {
@@ -113,22 +112,26 @@ std::vector<Fixture> fixtures() {
   const Pictures& pic = pictures();
   Bytes copy_noise = fli_frame({fli_chunk(16, encode_copy(pic.noise.pixels))});
   std::vector<Fixture> list = {
-      {"color with skips", 0, {first_frame(), fli_frame({fli_chunk(11, color_skips())}),
-                               fli_frame({fli_chunk(11, encode_color(nullptr, pic.base.palette))})}},
+      {"color with skips",
+       0,
+       {first_frame(), fli_frame({fli_chunk(11, color_skips())}),
+        fli_frame({fli_chunk(11, encode_color(nullptr, pic.base.palette))})}},
       {"brun", 3, {first_frame(), fli_frame({fli_chunk(15, encode_brun(pic.noise.pixels))}), back_to_base()}},
-      {"lc", 0, {first_frame(), fli_frame({fli_chunk(12, lc_changes())}), fli_frame({fli_chunk(12, lc_edges())}),
-                 back_to_base()}},
+      {"lc",
+       0,
+       {first_frame(), fli_frame({fli_chunk(12, lc_changes())}), fli_frame({fli_chunk(12, lc_edges())}),
+        back_to_base()}},
       {"copy", 1, {first_frame(), copy_noise, back_to_base()}},
       {"black", 0, {first_frame(), fli_frame({fli_chunk(13, {})}), back_to_base()}},
-      {"unknown chunk", 0, {first_frame(), fli_frame({fli_chunk(99, Bytes(9, 0x5A)), fli_chunk(13, {})}),
-                            back_to_base()}},
+      {"unknown chunk",
+       0,
+       {first_frame(), fli_frame({fli_chunk(99, Bytes(9, 0x5A)), fli_chunk(13, {})}), back_to_base()}},
       {"no chunks", 0, {first_frame(), fli_frame({}), copy_noise, fli_frame({}), back_to_base()}},
   };
   return list;
 }
 
-void expect_same_as_ffmpeg(const std::string& ffmpeg, const std::string& path, size_t frames,
-                           const std::string& what) {
+void expect_same_as_ffmpeg(const std::string& ffmpeg, const std::string& path, size_t frames, const std::string& what) {
   ProcessResult ours = run_process({bin_path("fli"), "decode", path, "-o", "-"}, "");
   ProcessResult ref = ffmpeg_decode(ffmpeg, path);
   ASSERT_EQ(0, ours.status) << what << ": " << ours.err;

@@ -49,8 +49,7 @@ struct Animation {
 Bytes padded_rows(const flc::Picture& p) {
   const uint32_t stride = (p.width + 3) & ~3u;
   Bytes b(size_t{stride} * p.height, 0xEE);
-  for (uint32_t y = 0; y < p.height; y++)
-    std::copy_n(p.pixels.begin() + y * p.width, p.width, b.begin() + y * stride);
+  for (uint32_t y = 0; y < p.height; y++) std::copy_n(p.pixels.begin() + y * p.width, p.width, b.begin() + y * stride);
   return b;
 }
 
@@ -62,7 +61,8 @@ Animation animation(uint32_t w, uint32_t h, bool prefix, std::mt19937& rng) {
   flc::Picture p1{w, h, Bytes(size_t{w} * h), Bytes(768)};
   for (uint8_t& c : p1.palette) c = static_cast<uint8_t>(rng());
   for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++) p1.pixels[y * w + x] = static_cast<uint8_t>(x / 5 + y / 3 + (rng() % 7 == 0 ? rng() : 0));
+    for (uint32_t x = 0; x < w; x++)
+      p1.pixels[y * w + x] = static_cast<uint8_t>(x / 5 + y / 3 + (rng() % 7 == 0 ? rng() : 0));
   // Changes that leave an odd width's last column alone (see above).
   auto change = [&](flc::Picture p, bool flat) {
     uint32_t x0 = rng() % w, y0 = rng() % h;
@@ -126,8 +126,9 @@ TEST(FlcReference, EveryChunkTypeAtEverySizeDecodesToItsPicturesAsInFFmpeg) {
       std::string path = dir + "/" + std::to_string(s.w) + "x" + std::to_string(s.h) + (prefix ? ".cel" : ".flc");
       write_file(path, a.file);
       ProcessResult ours = run_process({bin_path("fli"), "decode", path, "-o", "-"}, "");
-      ProcessResult ref = run_process({ffmpeg, "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f",
-                                       "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+      ProcessResult ref = run_process(
+          {ffmpeg, "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "pal8", "-"},
+          "");
       ASSERT_EQ(0, ours.status) << what << ": " << ours.err;
       ASSERT_EQ(0, ref.status) << what << ": " << ref.err;
       const size_t record = size_t{s.w} * s.h + 1024;
@@ -137,8 +138,10 @@ TEST(FlcReference, EveryChunkTypeAtEverySizeDecodesToItsPicturesAsInFFmpeg) {
       for (size_t k = 0; k < a.pictures.size(); k++) {
         std::string want = record_of(a.pictures[k]);
         EXPECT_TRUE(mine[k] == want) << what << ": frame " << k + 1 << " is not its picture";
-        EXPECT_TRUE(theirs[k].compare(0, record - 1024, want, 0, record - 1024) == 0) << what << ": FFmpeg's picture of frame " << k + 1;
-        EXPECT_TRUE(theirs[k].compare(record - 1024, 1024, want, record - 1024, 1024) == 0) << what << ": FFmpeg's palette of frame " << k + 1;
+        EXPECT_TRUE(theirs[k].compare(0, record - 1024, want, 0, record - 1024) == 0)
+            << what << ": FFmpeg's picture of frame " << k + 1;
+        EXPECT_TRUE(theirs[k].compare(record - 1024, 1024, want, record - 1024, 1024) == 0)
+            << what << ": FFmpeg's palette of frame " << k + 1;
       }
     }
   }
@@ -158,7 +161,8 @@ TEST(FlcReference, PngFramesHoldTheRecordsPictures) {
   for (size_t k = 0; k < a.pictures.size(); k++) {
     char name[32];
     std::snprintf(name, sizeof name, "/png/%06zu.png", k + 1);
-    ProcessResult png = run_process({ffmpeg, "-v", "error", "-i", dir + name, "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+    ProcessResult png =
+        run_process({ffmpeg, "-v", "error", "-i", dir + name, "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
     ASSERT_EQ(0, png.status) << png.err;
     EXPECT_TRUE(png.out == record_of(a.pictures[k])) << "frame " << k + 1;
   }

@@ -93,7 +93,8 @@ TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
 // less); takes the padding off a chunk that is byte runs of the picture.
 void unpad(ChunkView& c, const uint8_t* pixels, int w, int h) {
   Bytes brun = encode_brun(pixels, w, h);
-  if (c.payload.size() == 4 && brun.size() < 4 && std::equal(brun.begin(), brun.end(), c.payload.begin())) c.payload = brun;
+  if (c.payload.size() == 4 && brun.size() < 4 && std::equal(brun.begin(), brun.end(), c.payload.begin()))
+    c.payload = brun;
 }
 
 // The frame's picture chunk is never larger than any other chunk that would
@@ -110,7 +111,9 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       FlcPicture b = a;
       apply(static_cast<Change>(c), b, rng);
       std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
-      auto black = [](const FlcPicture& p) { return std::all_of(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v == 0; }); };
+      auto black = [](const FlcPicture& p) {
+        return std::all_of(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v == 0; });
+      };
       // Frame 1 of the first picture and of the second (black, noise...).
       for (const FlcPicture* one : {&a, &b}) {
         std::vector<std::vector<ChunkView>> first =
@@ -151,7 +154,8 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       unpad(p, b.pixels.data(), w, h);
       bool possible = false;
       Bytes delta = encode_delta_flc(a.pixels.data(), b.pixels.data(), w, h, &possible);
-      std::vector<Bytes> others = {encode_brun(b.pixels.data(), w, h), encode_lc(a.pixels.data(), b.pixels.data(), w, h)};
+      std::vector<Bytes> others = {encode_brun(b.pixels.data(), w, h),
+                                   encode_lc(a.pixels.data(), b.pixels.data(), w, h)};
       if (possible) others.push_back(delta);
       if (w % 4 == 0) others.push_back(encode_copy(b.pixels.data(), w, h));
       for (const Bytes& o : others) EXPECT_LE(p.payload.size(), o.size()) << what << " type " << p.type;
@@ -175,8 +179,9 @@ TEST(FlcWrite, HeaderGivesSizeSpeedAndTheOffsetsOfFramesOneAndTwo) {
     std::string what = std::to_string(c.w) + " x " + std::to_string(c.h);
     ASSERT_GE(file.size(), 128u);
     EXPECT_EQ(file.size(), le32(file, 0)) << what;
-    const unsigned want[] = {kFlcMagic, static_cast<unsigned>(c.pictures), static_cast<unsigned>(c.w),
-                             static_cast<unsigned>(c.h), 8, kFlcFlagsFinished};
+    const unsigned want[] = {
+        kFlcMagic,        static_cast<unsigned>(c.pictures), static_cast<unsigned>(c.w), static_cast<unsigned>(c.h), 8,
+        kFlcFlagsFinished};
     for (int i = 0; i < 6; i++) EXPECT_EQ(want[i], le16(file, 4 + 2 * i)) << what << " field " << i;
     EXPECT_EQ(c.ms, le32(file, kFlcSpeedOffset)) << what;
     EXPECT_EQ(1u, le16(file, kFlcAspectXOffset)) << what;

@@ -258,7 +258,8 @@ TEST_F(FliDecode, ChunkCountDecidesHowManyChunksAreWalked) {
     bool palette_changed;
     bool canvas_cleared;
   };
-  const Case cases[] = {{0, false, false}, {1, true, false}, {2, true, true}, {-32768, false, false}, {-1, false, false}};
+  const Case cases[] = {
+      {0, false, false}, {1, true, false}, {2, true, true}, {-32768, false, false}, {-1, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     headless_reset(10);

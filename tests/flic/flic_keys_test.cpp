@@ -72,26 +72,35 @@ TEST(FlicKeys, ACopyOrByteRunsAreAKeyFrameOnlyWhenTheyWriteEveryPixel) {
   } cases[] = {
       {"whole copy", frame({chunk(kFliCopy, Bytes(kW * kH, 5))}), true},
       {"copy one row short", frame({chunk(kFliCopy, Bytes(kW * (kH - 1), 5))}), false},
-      {"copy cut by the frame's end", [] {
+      {"copy cut by the frame's end",
+       [] {
          Bytes f = frame({chunk(kFliCopy, Bytes(kW * kH, 5))});
          f.resize(f.size() - 4);
          f[0] = static_cast<uint8_t>(f.size());
          f[1] = static_cast<uint8_t>(f.size() >> 8);
          return f;
-       }(), false},
+       }(),
+       false},
       {"palette only", frame({color_one(1, 1)}), false},
       {"byte runs", frame({chunk(kFliBrun, flc::brun(picture(2)))}), true},
-      {"byte runs cut in their last line", frame({chunk(kFliBrun, [] {
-         Bytes runs = flc::brun(picture(2));
-         runs.resize(runs.size() - 5);
-         return runs;
-       }())}), false},
-      {"byte runs of one run short of the width a line", frame({chunk(kFliBrun, [] {
-         Bytes runs;
-         for (uint32_t y = 0; y < kH; y++) runs.insert(runs.end(), {1, static_cast<uint8_t>(kW - 1), 7});
-         return runs;
-       }())}), false},
-      {"delta before byte runs", frame({chunk(kFliLc, flc::lc(picture(0), picture(1))), chunk(kFliBrun, flc::brun(picture(1)))}), false},
+      {"byte runs cut in their last line",
+       frame({chunk(kFliBrun,
+                    [] {
+                      Bytes runs = flc::brun(picture(2));
+                      runs.resize(runs.size() - 5);
+                      return runs;
+                    }())}),
+       false},
+      {"byte runs of one run short of the width a line",
+       frame({chunk(kFliBrun,
+                    [] {
+                      Bytes runs;
+                      for (uint32_t y = 0; y < kH; y++) runs.insert(runs.end(), {1, static_cast<uint8_t>(kW - 1), 7});
+                      return runs;
+                    }())}),
+       false},
+      {"delta before byte runs",
+       frame({chunk(kFliLc, flc::lc(picture(0), picture(1))), chunk(kFliBrun, flc::brun(picture(1)))}), false},
       {"empty frame", frame({}), false},
   };
   for (const Case& c : cases) {
@@ -130,11 +139,12 @@ TEST(FlicKeys, DecodeFromAPositionGivesTheFramesADecodeFromTheStartGivesThere) {
       // A sound loop (the seek goes to the first pass), and one whose frame 2
       // offset points at frame 3 (the loop has another period).
       {put_test_file("flic-keys", "sound.flc", check_fixtures::sound_files()[0].bytes), 64 * 40 + 1024, 5},
-      {put_test_file("flic-keys", "loop_to_3.flc", [] {
-         for (const check_fixtures::Damaged& d : check_fixtures::damaged_files())
-           if (d.name == "frame2_offset_at_frame3.flc") return d.bytes;
-         return Bytes{};
-       }()),
+      {put_test_file("flic-keys", "loop_to_3.flc",
+                     [] {
+                       for (const check_fixtures::Damaged& d : check_fixtures::damaged_files())
+                         if (d.name == "frame2_offset_at_frame3.flc") return d.bytes;
+                       return Bytes{};
+                     }()),
        64 * 40 + 1024, 5},
   };
   for (const Case& c : cases) {

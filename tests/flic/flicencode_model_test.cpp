@@ -77,7 +77,9 @@ size_t model_payload(FlicKind kind, const uint8_t* prev, const uint8_t* next, in
   for (int y = 0; y < h; y++) best += brun_line(next + static_cast<size_t>(y) * w, w);
   if (kind == FlicKind::Fli || w % 4 == 0) best = std::min(best, n);
   if (prev == nullptr) return best;
-  auto row_same = [&](int y) { return std::memcmp(prev + static_cast<size_t>(y) * w, next + static_cast<size_t>(y) * w, w) == 0; };
+  auto row_same = [&](int y) {
+    return std::memcmp(prev + static_cast<size_t>(y) * w, next + static_cast<size_t>(y) * w, w) == 0;
+  };
   int first = 0, last = h - 1;
   while (first < h && row_same(first)) first++;
   while (last >= first && row_same(last)) last--;

@@ -24,8 +24,8 @@ struct ReaderCase {
   Content first = kRuns;
 };
 
-const std::vector<Content> kEverything = {kPatches, kStill, kNoise, kScattered, kPaletteOnly, kStill,
-                                          kBlack,   kRuns,  kPatches, kScattered};
+const std::vector<Content> kEverything = {kPatches, kStill, kNoise, kScattered, kPaletteOnly,
+                                          kStill,   kBlack, kRuns,  kPatches,   kScattered};
 
 std::vector<ReaderCase> reader_cases() {
   return {
@@ -53,8 +53,10 @@ std::vector<uint8_t> shown_rgb(FlicKind kind, const Palette& p) {
   std::vector<uint8_t> out(768);
   for (int i = 0; i < 768; i++) {
     uint8_t v = p.rgb[i];
-    if (p.bits == 8 && kind == FlicKind::Fli) v = vga_widen(static_cast<uint8_t>(v >> 2));
-    else if (p.bits == 6) v = vga_widen(v);
+    if (p.bits == 8 && kind == FlicKind::Fli)
+      v = vga_widen(static_cast<uint8_t>(v >> 2));
+    else if (p.bits == 6)
+      v = vga_widen(v);
     out[i] = v;
   }
   return out;
@@ -79,8 +81,10 @@ void expect_frames(const char* reader, const ReaderCase& c, const std::vector<Pi
     EXPECT_TRUE(got[k].pixels == p.pixels) << what;
     std::vector<uint8_t> want = shown_rgb(c.kind, p.palette);
     if (!palette_changes && want != shown_rgb(c.kind, pictures[0].palette)) continue;
-    if (c.kind == FlicKind::Fli) EXPECT_TRUE(top6(got[k].rgb) == top6(want)) << what;
-    else EXPECT_TRUE(got[k].rgb == want) << what;
+    if (c.kind == FlicKind::Fli)
+      EXPECT_TRUE(top6(got[k].rgb) == top6(want)) << what;
+    else
+      EXPECT_TRUE(got[k].rgb == want) << what;
   }
 }
 
@@ -88,7 +92,8 @@ TEST(FlicEncodeReaders, OursFFmpegAndPillowShowEveryPictureAndPalette) {
   const bool pillow = have_pillow();
   const bool ffmpeg = !ffmpeg_path().empty();
   for (const ReaderCase& c : reader_cases()) {
-    std::vector<Picture> pictures = animation(c.w, c.h, c.bits, c.steps, static_cast<unsigned>(c.w * 31 + c.h), c.first);
+    std::vector<Picture> pictures =
+        animation(c.w, c.h, c.bits, c.steps, static_cast<unsigned>(c.w * 31 + c.h), c.first);
     Result<Bytes> file = flic_encode(pictures, FlicEncodeOptions{c.kind, c.kind == FlicKind::Fli ? 5u : 40u});
     ASSERT_TRUE(file.ok()) << c.name << ": " << file.error();
     std::string path = put_test_file("flicencode", c.kind == FlicKind::Fli ? "a.fli" : "a.flc", file.value());

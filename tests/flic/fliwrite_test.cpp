@@ -38,7 +38,8 @@ TEST(FliWrite, RandomAnimationsPlayBackExactlyInPlayOrder) {
     std::vector<PlayedFrame> shown = play_fli(path, count);
     ASSERT_EQ(static_cast<size_t>(count), shown.size());
     for (int k = 0; k < count; k++)
-      expect_shown(shown[k], expected_at(images, static_cast<size_t>(k)), "seed " + std::to_string(seed) + " frame " + std::to_string(k + 1));
+      expect_shown(shown[k], expected_at(images, static_cast<size_t>(k)),
+                   "seed " + std::to_string(seed) + " frame " + std::to_string(k + 1));
   }
   // The random changes reached every chunk type the writer chooses from.
   EXPECT_EQ((std::set<unsigned>{11, 12, 13, 15, 16}), kinds);
@@ -67,7 +68,8 @@ TEST(FliWrite, EachPictureEncoderDecodesToItsPicture) {
       unsigned type;
       Bytes payload;
     };
-    const Forced forced[] = {{15, encode_brun(b.pixels)}, {16, encode_copy(b.pixels)}, {12, encode_lc(a.pixels, b.pixels)}};
+    const Forced forced[] = {
+        {15, encode_brun(b.pixels)}, {16, encode_copy(b.pixels)}, {12, encode_lc(a.pixels, b.pixels)}};
     for (const Forced& f : forced) {
       Bytes first = fli_frame({fli_chunk(11, encode_color(nullptr, a.palette)), fli_chunk(16, encode_copy(a.pixels))});
       Bytes second = fli_frame({fli_chunk(static_cast<uint16_t>(f.type), f.payload)});
@@ -89,15 +91,11 @@ TEST(FliWrite, EncodeFrameChoosesTheSmallestPictureChunk) {
     std::vector<unsigned> types;
   };
   const Case cases[] = {
-      {"first frame, bands", kBands, true, {11, 15}},
-      {"first frame, noise", kNoise, true, {11, 16}},
+      {"first frame, bands", kBands, true, {11, 15}}, {"first frame, noise", kNoise, true, {11, 16}},
       {"first frame, black", kBlack, true, {13, 11}},  // black first: Pillow wants 4 bytes in the last chunk
-      {"small patch", kSmallPatch, false, {11, 12}},
-      {"new noise", kNoise, false, {11, 16}},
-      {"to black", kBlack, false, {13, 11}},
-      {"new bands", kBands, false, {11, 15}},
-      {"palette only", kPaletteOnly, false, {11}},
-      {"nothing", kSame, false, {}},
+      {"small patch", kSmallPatch, false, {11, 12}},  {"new noise", kNoise, false, {11, 16}},
+      {"to black", kBlack, false, {13, 11}},          {"new bands", kBands, false, {11, 15}},
+      {"palette only", kPaletteOnly, false, {11}},    {"nothing", kSame, false, {}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(9);

@@ -176,8 +176,7 @@ TEST_F(Cel, BytesMissingFromAShortFileLoadAsTransparent) {
     uint16_t width, height;
   };
   const Case cases[] = {
-      {0, 0, 0},   {3, 0, 0},   {5, 4, 0},   {6, 4, 3},   {32, 4, 3},
-      {800, 4, 3}, {805, 4, 3}, {811, 4, 3}, {812, 4, 3},
+      {0, 0, 0}, {3, 0, 0}, {5, 4, 0}, {6, 4, 3}, {32, 4, 3}, {800, 4, 3}, {805, 4, 3}, {811, 4, 3}, {812, 4, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -207,13 +206,12 @@ TEST_F(Cel, NothingIsWrittenOutsideTheBlock) {
     uint16_t width, height;
   };
   const Case cases[] = {
-      {0, 199, 320, 6},      // rows 1 to 3 fill the hidden tail, row 4 runs past its end
-      {300, 200, 40, 20},    // starts in the tail, runs out of the block
-      {-5, -2, 12, 5},       // starts before the block, wraps in at its start
-      {0, 204, 16, 4},       // wholly past the end
-      {-32768, -32768, 8, 8},
-      {32767, 32767, 8, 8},
-      {310, 0, 1000, 65},    // rows wider than the screen run on into the next rows
+      {0, 199, 320, 6},    // rows 1 to 3 fill the hidden tail, row 4 runs past its end
+      {300, 200, 40, 20},  // starts in the tail, runs out of the block
+      {-5, -2, 12, 5},     // starts before the block, wraps in at its start
+      {0, 204, 16, 4},     // wholly past the end
+      {-32768, -32768, 8, 8}, {32767, 32767, 8, 8},
+      {310, 0, 1000, 65},  // rows wider than the screen run on into the next rows
   };
   const int guard = 4096;
   std::vector<uint8_t> block(guard + kBackBufferBytes + guard);

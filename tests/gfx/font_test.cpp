@@ -43,8 +43,8 @@ class GlyphBlit : public ::testing::Test {
     int wrong = 0;
     for (int i = 0; i < kBackBufferBytes; i++)
       if (picture[i] != expected[static_cast<size_t>(i)] && wrong++ < 5)
-        ADD_FAILURE() << "pixel row " << i / 320 << " column " << i % 320 << " is "
-                      << int(picture[i]) << ", expected " << int(expected[static_cast<size_t>(i)]);
+        ADD_FAILURE() << "pixel row " << i / 320 << " column " << i % 320 << " is " << int(picture[i]) << ", expected "
+                      << int(expected[static_cast<size_t>(i)]);
     EXPECT_EQ(0, wrong);
   }
   std::vector<uint8_t> before;
@@ -59,9 +59,8 @@ TEST_F(GlyphBlit, EachSetBitInksItsOwnColumnFromTheLeft) {
     std::vector<int> columns;
   };
   const Case cases[] = {
-      {false, 0x80, 0, {0}},      {false, 0x01, 0, {7}},     {false, 0x24, 0, {2, 5}},
-      {true, 0x80, 0x00, {0}},    {true, 0x00, 0x01, {15}},  {true, 0x01, 0x80, {7, 8}},
-      {true, 0x00, 0x80, {8}},    {true, 0x40, 0x02, {1, 14}},
+      {false, 0x80, 0, {0}},    {false, 0x01, 0, {7}},      {false, 0x24, 0, {2, 5}}, {true, 0x80, 0x00, {0}},
+      {true, 0x00, 0x01, {15}}, {true, 0x01, 0x80, {7, 8}}, {true, 0x00, 0x80, {8}},  {true, 0x40, 0x02, {1, 14}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.wide ? "16x16 " : "8x16 ") << int(c.left) << " " << int(c.right));
@@ -122,8 +121,8 @@ TEST_F(GlyphBlit, NoPositionWritesOutsideTheBackBuffer) {
   std::vector<uint8_t> big(kGuard + kBackBufferBytes + kGuard, 0xA5);
   uint8_t* const held = picture;
   picture = big.data() + kGuard;
-  const Pixel places[] = {{-16, -8},  {-2, -3},      {200, 0},         {199, 315},       {203, 310},
-                          {-1, 319},  {-32768, -32768}, {32767, 32767}, {32767, -32768}, {-32768, 32767}};
+  const Pixel places[] = {{-16, -8}, {-2, -3},         {200, 0},       {199, 315},      {203, 310},
+                          {-1, 319}, {-32768, -32768}, {32767, 32767}, {32767, -32768}, {-32768, 32767}};
   for (bool wide : {false, true}) {
     for (auto [y, x] : places) {
       SCOPED_TRACE(::testing::Message() << (wide ? "16x16 at " : "8x16 at ") << x << "," << y);
@@ -223,7 +222,8 @@ TEST_F(FontLoad, AFailedBlockAllocationEndsTheRunWithTheMemoryMessage) {
   std::string path = put("terra.dat", font_fixture::named_font());
   for (int failing = 1; failing <= 4; failing++) {
     SCOPED_TRACE(failing);
-    EXPECT_EQ("memory allocation failed !!!\n", fatal_output("alloc" + std::to_string(failing), path, failing, failing));
+    EXPECT_EQ("memory allocation failed !!!\n",
+              fatal_output("alloc" + std::to_string(failing), path, failing, failing));
   }
 }
 

@@ -71,7 +71,8 @@ class Johab : public CoreTest {
     std::vector<uint8_t> bytes(static_cast<size_t>(width / 8 * 16), 0);
     for (int r = 0; r < 16; r++)
       for (int c = 0; c < width; c++)
-        if (back_buffer[(y + r) * 320 + x + c] != 0) bytes[static_cast<size_t>(r * (width / 8) + c / 8)] |= 0x80 >> (c % 8);
+        if (back_buffer[(y + r) * 320 + x + c] != 0)
+          bytes[static_cast<size_t>(r * (width / 8) + c / 8)] |= 0x80 >> (c % 8);
     return bytes;
   }
   // The byte value whose single-byte glyph stands at (x, y), or -1.
@@ -83,7 +84,9 @@ class Johab : public CoreTest {
   }
   // The ink of a named single-byte glyph and of a named piece.
   static int ink_of(int c) { return __builtin_popcount(static_cast<unsigned>(c)) + 2; }
-  static int ink_of(Piece p) { return p.set < 0 ? 0 : __builtin_popcount(p.set + 1u) + __builtin_popcount(p.glyph + 1u); }
+  static int ink_of(Piece p) {
+    return p.set < 0 ? 0 : __builtin_popcount(p.set + 1u) + __builtin_popcount(p.glyph + 1u);
+  }
   static int ink_count() {
     int n = 0;
     for (int i = 0; i < kBackBufferBytes; i++) n += back_buffer[i] != 0;
@@ -190,10 +193,10 @@ TEST_F(Johab, FillCodesLeaveTheirPieceOut) {
     Pieces want;
   };
   const Case cases[] = {
-      {1, 3, 1, {kNone, {0, 0}, kNone}},    // ㅏ alone, from a blank cell
-      {1, 2, 1, {kNone, kNone, kNone}},     // nothing at all
-      {2, 2, 1, {{0, 0}, kNone, kNone}},    // ㄱ alone
-      {1, 3, 2, {kNone, {1, 0}, {0, 0}}},   // ㅏ over ㄱ
+      {1, 3, 1, {kNone, {0, 0}, kNone}},       // ㅏ alone, from a blank cell
+      {1, 2, 1, {kNone, kNone, kNone}},        // nothing at all
+      {2, 2, 1, {{0, 0}, kNone, kNone}},       // ㄱ alone
+      {1, 3, 2, {kNone, {1, 0}, {0, 0}}},      // ㅏ over ㄱ
       {20, 2, 29, {{5, 18}, kNone, {1, 26}}},  // ㅎ over ㅎ, no vowel
   };
   composed(0xB769);  // the sets of a syllable with a final stand before
@@ -222,7 +225,8 @@ TEST_F(Johab, AValidSyllableDependsOnlyOnItsCode) {
         for (uint16_t b : before) {
           compose_syllable(b);
           compose_syllable(code(i, m, f));
-          ASSERT_EQ(alone, std::vector<uint8_t>(syllable_state().syllable_bitmap, syllable_state().syllable_bitmap + 32))
+          ASSERT_EQ(alone,
+                    std::vector<uint8_t>(syllable_state().syllable_bitmap, syllable_state().syllable_bitmap + 32))
               << i << "," << m << "," << f << " after " << std::hex << b;
         }
       }
@@ -241,11 +245,10 @@ TEST_F(Johab, FieldValuesWithoutAGlyphAddNoPiece) {
     Pieces want;
   };
   const Case cases[] = {
-      {0, 3, 1, {kNone, {0, 0}, kNone}},   {21, 3, 1, {kNone, {0, 0}, kNone}},
-      {31, 29, 1, {kNone, {0, 20}, kNone}}, {2, 0, 1, {{6, 0}, kNone, kNone}},
-      {2, 8, 1, {{6, 0}, kNone, kNone}},   {2, 31, 2, {{6, 0}, kNone, {2, 0}}},
-      {2, 3, 0, {{5, 0}, {1, 0}, kNone}},  {2, 3, 18, {{5, 0}, {1, 0}, kNone}},
-      {2, 13, 30, {{6, 0}, {1, 8}, kNone}}, {0, 1, 31, {kNone, kNone, kNone}},
+      {0, 3, 1, {kNone, {0, 0}, kNone}},  {21, 3, 1, {kNone, {0, 0}, kNone}},  {31, 29, 1, {kNone, {0, 20}, kNone}},
+      {2, 0, 1, {{6, 0}, kNone, kNone}},  {2, 8, 1, {{6, 0}, kNone, kNone}},   {2, 31, 2, {{6, 0}, kNone, {2, 0}}},
+      {2, 3, 0, {{5, 0}, {1, 0}, kNone}}, {2, 3, 18, {{5, 0}, {1, 0}, kNone}}, {2, 13, 30, {{6, 0}, {1, 8}, kNone}},
+      {0, 1, 31, {kNone, kNone, kNone}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.i << "," << c.m << "," << c.f);
@@ -287,7 +290,9 @@ TEST_F(Johab, PlayDrawsItsFourGlyphsEightApart) {
 }
 
 TEST_F(Johab, CharactersAdvanceEightAndSyllablesSixteen) {
-  draw_text(back_buffer, 50, 100, 9, "A\x93\xA1" "BC");
+  draw_text(back_buffer, 50, 100, 9,
+            "A\x93\xA1"
+            "BC");
   EXPECT_EQ('A', ascii_at(50, 100));
   EXPECT_EQ((Pieces{{0, 2}, {0, 20}, kNone}), read_pieces(cell(58, 100, 16).data()));
   EXPECT_EQ('B', ascii_at(74, 100));
@@ -301,7 +306,10 @@ TEST_F(Johab, AnEmptyLineDrawsNothing) {
 
 // Bytes 1 to 31 have no glyph: they draw nothing and take 8 pixels.
 TEST_F(Johab, ControlBytesDrawNothingAndAdvanceEight) {
-  draw_text(back_buffer, 10, 30, 4, "\x01\x1F" "A\x0D" "B");
+  draw_text(back_buffer, 10, 30, 4,
+            "\x01\x1F"
+            "A\x0D"
+            "B");
   EXPECT_EQ('A', ascii_at(26, 30));
   EXPECT_EQ('B', ascii_at(42, 30));
   EXPECT_EQ(ink_of('A') + ink_of('B'), ink_count());
@@ -311,8 +319,8 @@ TEST_F(Johab, ControlBytesDrawNothingAndAdvanceEight) {
 // there, and the byte after the terminator is on a page that cannot be read.
 TEST_F(Johab, ALeadByteBeforeTheEndPairsWithTheTerminatorAndReadsNoFurther) {
   long page = sysconf(_SC_PAGESIZE);
-  auto* area = static_cast<char*>(mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE,
-                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* area = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(MAP_FAILED, area);
   ASSERT_EQ(0, mprotect(area + page, static_cast<size_t>(page), PROT_NONE));
   char* text = area + page - 3;
@@ -331,7 +339,9 @@ class JohabBeforeFont : public CoreTest {};
 
 TEST_F(JohabBeforeFont, ALineDrawnBeforeTheFontIsLoadedDrawsNothing) {
   ASSERT_EQ(nullptr, glyph_font().ascii_glyphs) << "every test starts with no font loaded";
-  draw_text(back_buffer, 10, 10, 5, "A\xB7\x69" "B");
+  draw_text(back_buffer, 10, 10, 5,
+            "A\xB7\x69"
+            "B");
   for (int i = 0; i < kBackBufferBytes; i++) ASSERT_EQ(0, back_buffer[i]) << i;
 }
 

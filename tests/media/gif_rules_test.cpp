@@ -72,9 +72,9 @@ std::vector<uint8_t> film(const std::vector<Still>& stills) {
 
 TEST(GifRules, APictureChangedInsideARectangleIsStoredAsThatRectangleOverTheOneBefore) {
   Still a;
-  Still b = a.with(2, 1, 200).with(6, 4, 201);   // a rectangle from (2, 1) to (6, 4)
-  Still c = b.with(8, 6, 202);                   // the last pixel only
-  Still d = c.with(0, 3, 203).with(4, 0, 204);   // a corner and an edge
+  Still b = a.with(2, 1, 200).with(6, 4, 201);  // a rectangle from (2, 1) to (6, 4)
+  Still c = b.with(8, 6, 202);                  // the last pixel only
+  Still d = c.with(0, 3, 203).with(4, 0, 204);  // a corner and an edge
   std::vector<GifImage> im = images(film({a, b, c, d}));
   ASSERT_EQ(4u, im.size());
   const int rects[4][4] = {{0, 0, 9, 7}, {2, 1, 5, 4}, {8, 6, 1, 1}, {0, 0, 5, 4}};

@@ -103,8 +103,8 @@ TEST(RecordStream, ARecordOfAnySizeIsItsPixelsThenThePalette) {
   std::string got = read_file(path);
   ASSERT_EQ(3u + 1024u, got.size());
   EXPECT_EQ(std::string("\x01\x02\x03", 3), got.substr(0, 3));
-  EXPECT_EQ(std::string("\x00\x00\x00\xff", 4), got.substr(3, 4));   // entry 0 black
-  EXPECT_EQ(std::string("\x00\x00\xff\xff", 4), got.substr(7, 4));   // entry 1: blue, green, red
+  EXPECT_EQ(std::string("\x00\x00\x00\xff", 4), got.substr(3, 4));  // entry 0 black
+  EXPECT_EQ(std::string("\x00\x00\xff\xff", 4), got.substr(7, 4));  // entry 1: blue, green, red
 }
 
 TEST(RecordStream, ADeviceThatTakesNothingIsAFailedWrite) {

@@ -17,11 +17,10 @@ TEST(Pace, PassRatesAreDecimalsFromOneOrZero) {
     double rate;
   };
   const Case cases[] = {
-      {"70", true, 70},      {"0", true, 0},        {"120", true, 120},  {"59.94", true, 59.94},
-      {"1", true, 1},        {"100000", true, 1e5}, {"100001", false, 0}, {"0.5", false, 0},
-      {"", false, 0},        {"fast", false, 0},    {"-5", false, 0},    {"+5", false, 0},
-      {" 70", false, 0},     {"70 ", false, 0},     {"70x", false, 0},   {"1e3", false, 0},
-      {"inf", false, 0},     {"nan", false, 0},     {"0x10", false, 0},  {".", false, 0},
+      {"70", true, 70},      {"0", true, 0},       {"120", true, 120}, {"59.94", true, 59.94}, {"1", true, 1},
+      {"100000", true, 1e5}, {"100001", false, 0}, {"0.5", false, 0},  {"", false, 0},         {"fast", false, 0},
+      {"-5", false, 0},      {"+5", false, 0},     {" 70", false, 0},  {"70 ", false, 0},      {"70x", false, 0},
+      {"1e3", false, 0},     {"inf", false, 0},    {"nan", false, 0},  {"0x10", false, 0},     {".", false, 0},
       {"1.2.3", false, 0},
   };
   for (const Case& c : cases) {

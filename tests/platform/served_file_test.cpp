@@ -22,10 +22,9 @@ struct Step {
 
 // Reads across the end, at it and past it, seeks back and past the end.
 const Step kScript[] = {
-    {Op::kRead, 10},        {Op::kSeekForward, 100}, {Op::kRead, 500},     {Op::kRead, 1000},
-    {Op::kRead, 1},         {Op::kSeekSet, 990},     {Op::kRead, 20},      {Op::kSeekSet, 5000},
-    {Op::kRead, 4},         {Op::kSeekSet, 0},       {Op::kSeekForward, 999}, {Op::kRead, 2},
-    {Op::kSeekSet, 128},    {Op::kRead, 0},          {Op::kRead, 16},
+    {Op::kRead, 10},         {Op::kSeekForward, 100}, {Op::kRead, 500},     {Op::kRead, 1000}, {Op::kRead, 1},
+    {Op::kSeekSet, 990},     {Op::kRead, 20},         {Op::kSeekSet, 5000}, {Op::kRead, 4},    {Op::kSeekSet, 0},
+    {Op::kSeekForward, 999}, {Op::kRead, 2},          {Op::kSeekSet, 128},  {Op::kRead, 0},    {Op::kRead, 16},
 };
 
 // What each step answered: the result and the bytes read.
@@ -127,7 +126,7 @@ TEST_F(ServedFile, AViewIsTheBytesInPlaceOnlyWhenAllOfThemAreThere) {
   ASSERT_EQ(1u, platform_file_read(h, &next, 1));
   EXPECT_EQ(bytes[31], next);
   EXPECT_EQ(bytes.data() + 32, platform_file_view(h, 1000 - 32));  // exactly what is left
-  ASSERT_TRUE(platform_file_seek_forward(h, 5));                    // past the end
+  ASSERT_TRUE(platform_file_seek_forward(h, 5));                   // past the end
   EXPECT_EQ(nullptr, platform_file_view(h, 0));
   platform_file_close(h);
   serve_file(nullptr, nullptr, 0);

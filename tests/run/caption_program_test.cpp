@@ -54,7 +54,8 @@ std::set<int> caption_ink(const std::string& font, const std::string& name) {
   auto single = [&](char c) {
     for (int r = 0; r < 16; r++)
       for (int b = 0; b < 8; b++)
-        if (static_cast<uint8_t>(font[static_cast<size_t>((c - 32) * 16 + r)]) & (0x80 >> b)) ink.insert((10 + r) * 320 + x + b);
+        if (static_cast<uint8_t>(font[static_cast<size_t>((c - 32) * 16 + r)]) & (0x80 >> b))
+          ink.insert((10 + r) * 320 + x + b);
     x += 8;
   };
   auto syllable = [&](std::vector<size_t> pieces) {
@@ -106,9 +107,11 @@ TEST(CaptionRun, TheCaptionStandsStillInItsColoursOverThePlanesAndNamesTheFilePl
     const std::set<int>& ink = p <= kKeyPass ? orbit : earth;
     int wrong = 0;
     for (int i = 0; i < 64000; i++) {
-      const auto want = ink.count(i) ? colour : static_cast<uint8_t>(beneath[static_cast<size_t>(p)][static_cast<size_t>(i)]);
+      const auto want =
+          ink.count(i) ? colour : static_cast<uint8_t>(beneath[static_cast<size_t>(p)][static_cast<size_t>(i)]);
       if (static_cast<uint8_t>(shown[static_cast<size_t>(p)][static_cast<size_t>(i)]) != want) wrong++;
-      const bool plane = beneath[static_cast<size_t>(p)][static_cast<size_t>(i)] != animation[static_cast<size_t>(p)][static_cast<size_t>(i)];
+      const bool plane = beneath[static_cast<size_t>(p)][static_cast<size_t>(i)] !=
+                         animation[static_cast<size_t>(p)][static_cast<size_t>(i)];
       const bool in_box = i / 320 >= 10 && i / 320 <= 25 && i % 320 >= 10 && i % 320 <= 193;
       if (plane && ink.count(i)) ink_over_planes++;
       if (plane && in_box && !ink.count(i)) planes_through_gaps++;

@@ -165,10 +165,10 @@ TEST(PlanesRecording, PicturesDifferFromTheAnimationOnlyInsideTheSpriteBoxes) {
   // ring frame already showed, which the matching below takes in its stride.
   std::string ffmpeg = find_program("ffmpeg");
   ASSERT_FALSE(ffmpeg.empty()) << "ffmpeg is one of the project's packages";
-  ProcessResult dec = run_process({ffmpeg, "-v", "error", "-stream_loop", "-1", "-i", data_path("orbit.fli"),
-                                   "-fps_mode", "passthrough", "-frames:v", std::to_string(passes + 1), "-f",
-                                   "rawvideo", "-pix_fmt", "pal8", "-y", dir + "/frames.raw"},
-                                  dir);
+  ProcessResult dec = run_process(
+      {ffmpeg, "-v", "error", "-stream_loop", "-1", "-i", data_path("orbit.fli"), "-fps_mode", "passthrough",
+       "-frames:v", std::to_string(passes + 1), "-f", "rawvideo", "-pix_fmt", "pal8", "-y", dir + "/frames.raw"},
+      dir);
   ASSERT_EQ(0, dec.status) << dec.out << dec.err;
   std::string run = read_file(dir + "/run.raw");
   std::string frames = read_file(dir + "/frames.raw");

@@ -31,8 +31,7 @@ struct TestImage {
 // now and then so that transparency shows where sprites overlap.
 TestImage test_image(int k, int width, int height) {
   TestImage t{width, height, Bytes(static_cast<size_t>(width * height))};
-  for (int i = 0; i < width * height; i++)
-    t.pixels[i] = (i % 11 == 5) ? 0 : static_cast<uint8_t>(1 + 80 * k + i % 79);
+  for (int i = 0; i < width * height; i++) t.pixels[i] = (i % 11 == 5) ? 0 : static_cast<uint8_t>(1 + 80 * k + i % 79);
   return t;
 }
 

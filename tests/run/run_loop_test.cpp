@@ -71,8 +71,7 @@ TEST_F(RunLoop, WithoutKeysOrbitPlaysAndLoopsForEver) {
   std::vector<int> shown = run(400, &ended);
   EXPECT_FALSE(ended);
   ASSERT_EQ(400u, shown.size());
-  EXPECT_EQ(seq({11, 12, 13, 14, 15, 16, 12, 13, 14, 15, 16, 12}),
-            std::vector<int>(shown.begin(), shown.begin() + 12));
+  EXPECT_EQ(seq({11, 12, 13, 14, 15, 16, 12, 13, 14, 15, 16, 12}), std::vector<int>(shown.begin(), shown.begin() + 12));
   for (int m : shown) ASSERT_TRUE(m >= 11 && m <= 16) << m;
   EXPECT_STREQ("orbit.fli", fli_player().held_name);
   EXPECT_EQ(0, run_state().last_key);

@@ -15,9 +15,9 @@ namespace check_fixtures {
 using fixture::Bytes;
 
 struct Damaged {
-  std::string name;              // the damage, as the file is named
+  std::string name;  // the damage, as the file is named
   Bytes bytes;
-  std::vector<Defect> defects;   // what fli check finds, in its order
+  std::vector<Defect> defects;  // what fli check finds, in its order
   bool fli;
   uint32_t width, height;
   std::vector<flc::Picture> truth;  // the pictures the file means, in file order
@@ -59,9 +59,12 @@ inline Bytes palette_chunk(const flc::Picture& p, bool six_bit) {
 
 // A file of the pictures: frame 1 the palette and byte runs, deltas after
 // it, the ring frame back to the first.
-inline Bytes file_of(const std::vector<flc::Picture>& pics, bool fli, uint32_t speed, std::vector<Bytes>* frames_out = nullptr) {
-  std::vector<Bytes> frames = {fixture::frame({palette_chunk(pics[0], fli), fixture::chunk(kFliBrun, flc::brun(pics[0]))})};
-  for (size_t i = 1; i < pics.size(); i++) frames.push_back(fixture::frame({fixture::chunk(kFliLc, flc::lc(pics[i - 1], pics[i]))}));
+inline Bytes file_of(const std::vector<flc::Picture>& pics, bool fli, uint32_t speed,
+                     std::vector<Bytes>* frames_out = nullptr) {
+  std::vector<Bytes> frames = {
+      fixture::frame({palette_chunk(pics[0], fli), fixture::chunk(kFliBrun, flc::brun(pics[0]))})};
+  for (size_t i = 1; i < pics.size(); i++)
+    frames.push_back(fixture::frame({fixture::chunk(kFliLc, flc::lc(pics[i - 1], pics[i]))}));
   frames.push_back(fixture::frame({fixture::chunk(kFliLc, flc::lc(pics.back(), pics[0]))}));
   if (frames_out != nullptr) *frames_out = frames;
   if (fli) return fixture::file(static_cast<uint16_t>(pics.size()), static_cast<uint16_t>(speed), frames);
@@ -74,7 +77,15 @@ inline std::vector<flc::Picture> pictures(uint32_t w, uint32_t h, bool fli, int 
 
 inline Damaged sound(const std::string& name, bool fli, uint32_t w = 64, uint32_t h = 40) {
   std::vector<flc::Picture> p = pictures(w, h, fli);
-  Damaged d{name, file_of(p, fli, fli ? 5 : 100), {}, fli, w, h, {p[0], p[1], p[2], p[0]}, {p[1], p[2], p[0]}, fli ? 71u : 100u};
+  Damaged d{name,
+            file_of(p, fli, fli ? 5 : 100),
+            {},
+            fli,
+            w,
+            h,
+            {p[0], p[1], p[2], p[0]},
+            {p[1], p[2], p[0]},
+            fli ? 71u : 100u};
   return d;
 }
 

@@ -161,7 +161,9 @@ inline std::vector<Damaged> damaged_files() {
     Bytes pal = flc::color256_all(p[0].palette);
     pal.resize(4 + 48);  // 16 of the 256 colours it declares
     d = like(flc, "palette_packet_short.flc", {D::kPaletteShort});
-    d.bytes = frames_file({fixture::frame({fixture::chunk(kFlc256Color, pal), fixture::chunk(kFliBrun, flc::brun(p[0]))}), fr[1], fr[2], fr[3]});
+    d.bytes =
+        frames_file({fixture::frame({fixture::chunk(kFlc256Color, pal), fixture::chunk(kFliBrun, flc::brun(p[0]))}),
+                     fr[1], fr[2], fr[3]});
     out.push_back(d);
   }
 
@@ -182,7 +184,9 @@ inline std::vector<Damaged> damaged_files() {
     bw_u16(band, 10);
     for (int y = 0; y < 10; y++) band.push_back(0);  // ten lines without packets
     d = like(flc, "lc_band_past_bottom.flc", {D::kLcBand});
-    d.bytes = frames_file({fr[0], fixture::frame({fixture::chunk(kFliLc, flc::lc(p[0], p[1])), fixture::chunk(kFliLc, band)}), fr[2], fr[3]});
+    d.bytes =
+        frames_file({fr[0], fixture::frame({fixture::chunk(kFliLc, flc::lc(p[0], p[1])), fixture::chunk(kFliLc, band)}),
+                     fr[2], fr[3]});
     out.push_back(d);
   }
 

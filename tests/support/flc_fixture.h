@@ -91,7 +91,9 @@ inline Bytes brun(const Picture& pic) {
         x += run;
       } else {
         uint32_t n = 0;
-        while (x + n < pic.width && n < 127 && !(x + n + 2 < pic.width && row[x + n] == row[x + n + 1] && row[x + n] == row[x + n + 2])) n++;
+        while (x + n < pic.width && n < 127 &&
+               !(x + n + 2 < pic.width && row[x + n] == row[x + n + 1] && row[x + n] == row[x + n + 2]))
+          n++;
         line.push_back(static_cast<uint8_t>(-static_cast<int>(n)));
         line.insert(line.end(), row + x, row + x + n);
         x += n;
@@ -179,7 +181,8 @@ inline Bytes ss2(const Picture& from, const Picture& to) {
       uint32_t skip = 2 * (i - at);
       for (; skip > 254; skip -= 254, count++) packets.insert(packets.end(), {254, 0});
       uint32_t run = 1;
-      while (i + run < words && run < 127 && b[2 * (i + run)] == b[2 * i] && b[2 * (i + run) + 1] == b[2 * i + 1]) run++;
+      while (i + run < words && run < 127 && b[2 * (i + run)] == b[2 * i] && b[2 * (i + run) + 1] == b[2 * i + 1])
+        run++;
       packets.push_back(static_cast<uint8_t>(skip));
       if (run >= 3) {
         packets.push_back(static_cast<uint8_t>(-static_cast<int>(run)));

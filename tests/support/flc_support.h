@@ -56,7 +56,8 @@ inline void apply(Change c, FlcPicture& p, std::mt19937& rng) {
       for (size_t i = 0; i < p.pixels.size();) {
         size_t n = 1 + rng() % 300;
         uint8_t v = static_cast<uint8_t>(rng());
-        for (size_t k = 0; k < n && i < p.pixels.size(); k++, i++) p.pixels[i] = rng() % 8 ? v : static_cast<uint8_t>(rng());
+        for (size_t k = 0; k < n && i < p.pixels.size(); k++, i++)
+          p.pixels[i] = rng() % 8 ? v : static_cast<uint8_t>(rng());
       }
       break;
     case kPatch:
@@ -91,12 +92,9 @@ inline void apply(Change c, FlcPicture& p, std::mt19937& rng) {
         for (int x = 0; x < w; x++) at(x, y) = fresh(at(x, y));
       }
       break;
-    case kBlack:
-      std::fill(p.pixels.begin(), p.pixels.end(), 0);
-      break;
+    case kBlack: std::fill(p.pixels.begin(), p.pixels.end(), 0); break;
     case kSame:
-    case kPalette:
-      break;
+    case kPalette: break;
   }
   if (c == kSame) return;
   // Scattered palette changes, sometimes at the first or the last entry.
@@ -112,7 +110,7 @@ inline void apply(Change c, FlcPicture& p, std::mt19937& rng) {
 // long enough to need skips past a byte and more byte-run packets than a
 // count byte holds.
 inline const std::vector<std::pair<int, int>>& sizes() {
-  static const std::vector<std::pair<int, int>> s = {{1, 1},  {2, 1},    {3, 2},    {7, 5},    {17, 203},
+  static const std::vector<std::pair<int, int>> s = {{1, 1},   {2, 1},    {3, 2},   {7, 5},    {17, 203},
                                                      {321, 3}, {600, 36}, {64, 48}, {1031, 2}, {640, 480}};
   return s;
 }
@@ -138,20 +136,19 @@ inline std::vector<FlcPicture> every_change(int w, int h, unsigned seed) {
 // then blue, green, red, 255 per entry, the 8-bit components unchanged.
 inline std::string record_of(const FlcPicture& p) { return pal8_record(p.pixels.data(), p.pixels.size(), p.palette); }
 
-
 // FFmpeg's pictures of a file, one record per file frame, each
 // record_bytes long.
 inline std::vector<std::string> ffmpeg_records(const std::string& file, size_t record_bytes) {
   std::string ffmpeg = ffmpeg_path();
   if (ffmpeg.empty()) return {};
-  ProcessResult r = run_process({ffmpeg, "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo",
-                                 "-pix_fmt", "pal8", "-"},
-                                "");
+  ProcessResult r = run_process(
+      {ffmpeg, "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
   EXPECT_EQ(0, r.status) << file << ": " << r.err;
   EXPECT_EQ("", r.err) << file;
   EXPECT_EQ(0u, r.out.size() % record_bytes) << file;
   std::vector<std::string> out;
-  for (size_t at = 0; at + record_bytes <= r.out.size(); at += record_bytes) out.push_back(r.out.substr(at, record_bytes));
+  for (size_t at = 0; at + record_bytes <= r.out.size(); at += record_bytes)
+    out.push_back(r.out.substr(at, record_bytes));
   return out;
 }
 

@@ -17,13 +17,13 @@ namespace flicencode_support {
 
 // What changes from one picture to the next.
 enum Content {
-  kNoise,       // every pixel new
-  kRuns,        // horizontal runs of random length with a little noise
-  kPatches,     // a few small rectangles, flat or noisy
-  kScattered,   // single pixels far apart, some at a line's ends
-  kStill,       // nothing: an empty frame
-  kPaletteOnly, // a few palette entries
-  kBlack,       // all index 0
+  kNoise,        // every pixel new
+  kRuns,         // horizontal runs of random length with a little noise
+  kPatches,      // a few small rectangles, flat or noisy
+  kScattered,    // single pixels far apart, some at a line's ends
+  kStill,        // nothing: an empty frame
+  kPaletteOnly,  // a few palette entries
+  kBlack,        // all index 0
 };
 
 inline Picture blank_picture(int w, int h, int bits) {
@@ -75,11 +75,8 @@ inline void change(Content c, Picture& p, std::mt19937& rng) {
         for (int ch = 0; ch < 3; ch++) p.palette.rgb[e * 3 + ch] = static_cast<uint8_t>(rng() % 64);
       }
       break;
-    case kBlack:
-      std::fill(p.pixels.begin(), p.pixels.end(), 0);
-      break;
-    case kStill:
-      break;
+    case kBlack: std::fill(p.pixels.begin(), p.pixels.end(), 0); break;
+    case kStill: break;
   }
 }
 
@@ -126,9 +123,9 @@ inline std::vector<Shown> our_frames(const Bytes& file, int count) {
 // FFmpeg's frames of the file, every frame as it decodes them (the ring
 // frame last).
 inline std::vector<Shown> ffmpeg_frames(const std::string& path, int w, int h) {
-  ProcessResult r = run_process({ffmpeg_path(), "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f",
-                                 "rawvideo", "-pix_fmt", "pal8", "-"},
-                                "");
+  ProcessResult r = run_process(
+      {ffmpeg_path(), "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "pal8", "-"},
+      "");
   EXPECT_EQ(0, r.status) << path << ": " << r.err;
   EXPECT_EQ("", r.err) << path;
   const size_t n = static_cast<size_t>(w) * h, record = n + 1024;

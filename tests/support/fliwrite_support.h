@@ -67,9 +67,7 @@ inline void fill_noise(FliImage& im, std::mt19937& rng) {
 
 inline void apply(Change c, FliImage& im, std::mt19937& rng) {
   switch (c) {
-    case kNoise:
-      fill_noise(im, rng);
-      break;
+    case kNoise: fill_noise(im, rng); break;
     case kBands:  // horizontal runs of random length, with short noisy bits
       for (int i = 0; i < 64000;) {
         int n = 1 + static_cast<int>(rng() % 300);
@@ -88,12 +86,9 @@ inline void apply(Change c, FliImage& im, std::mt19937& rng) {
       im.pixels[(rng() % 200) * 320 + (rng() % 2 ? 0 : 319)] ^= 1;  // a lone change at a line's edge
       break;
     }
-    case kBlack:
-      std::memset(im.pixels, 0, sizeof im.pixels);
-      break;
+    case kBlack: std::memset(im.pixels, 0, sizeof im.pixels); break;
     case kSame:
-    case kPaletteOnly:
-      break;
+    case kPaletteOnly: break;
   }
   if (c == kSame) return;
   // Scattered palette changes: single entries and short runs, sometimes the

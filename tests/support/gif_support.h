@@ -72,9 +72,9 @@ inline std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<
 // Each GIF picture's start and length in hundredths, as FFmpeg reads them.
 inline std::vector<std::pair<long, long>> gif_timing(const std::string& gif) {
   std::string ffprobe = find_program("ffprobe");
-  ProcessResult r = run_process({ffprobe, "-v", "error", "-select_streams", "v", "-show_entries",
-                                 "packet=pts,duration", "-of", "csv=p=0", gif},
-                                "");
+  ProcessResult r = run_process(
+      {ffprobe, "-v", "error", "-select_streams", "v", "-show_entries", "packet=pts,duration", "-of", "csv=p=0", gif},
+      "");
   EXPECT_EQ(0, r.status) << r.err;
   std::vector<std::pair<long, long>> out;
   std::istringstream lines(r.out);

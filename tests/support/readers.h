@@ -97,8 +97,8 @@ inline Decoded ffmpeg(const std::string& path) {
     d.err = size.err;
     return d;
   }
-  ProcessResult r = run_process({ffmpeg_path(), "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f",
-                                 "rawvideo", "-pix_fmt", "rgb24", "-"},
+  ProcessResult r = run_process({ffmpeg_path(), "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                                 "-pix_fmt", "rgb24", "-"},
                                 "");
   d.err = r.err;
   const size_t bytes = static_cast<size_t>(d.width) * d.height * 3;
@@ -160,7 +160,8 @@ inline Decoded pillow(const std::string& path, bool rgba = false) {
   std::istringstream starts(r.out.substr(eol + 1, eol2 - eol - 1));
   for (double s; starts >> s;) d.start_ms.push_back(s);
   const size_t bytes = static_cast<size_t>(d.width) * d.height * (rgba ? 4 : 3);
-  for (size_t at = eol2 + 1; bytes > 0 && at + bytes <= r.out.size(); at += bytes) d.rgb.push_back(r.out.substr(at, bytes));
+  for (size_t at = eol2 + 1; bytes > 0 && at + bytes <= r.out.size(); at += bytes)
+    d.rgb.push_back(r.out.substr(at, bytes));
   d.ok = !d.rgb.empty();
   return d;
 }

@@ -185,8 +185,8 @@ int child_status(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::string& input, const std::vector<std::string>& env) {
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input,
+                          const std::vector<std::string>& env) {
   // A child that stops reading its input must not take the test down.
   signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -293,8 +293,7 @@ std::string ffmpeg_path() {
   return p;
 }
 
-ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& cwd) {
+ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   std::vector<std::string> argv = {bin_path(program)};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, cwd);

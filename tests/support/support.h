@@ -69,8 +69,7 @@ constexpr int kProcessTimeoutSeconds = 120;
 // unless env says otherwise, and collects its output. env entries are
 // NAME=VALUE added to (or replacing in) the environment. A program still
 // running after kProcessTimeoutSeconds is killed (status 128 + 9).
-ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::string& input = "",
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input = "",
                           const std::vector<std::string>& env = {});
 
 // One picture as the player left it: the canvas and the DAC (6-bit).
@@ -95,8 +94,7 @@ std::string find_program(const std::string& name);
 std::string ffmpeg_path();
 
 // Runs the build's program (build/bin/PROGRAM) with args in cwd.
-ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& cwd = "");
+ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "");
 
 // The number of lines of a text: its newline characters.
 int count_lines(const std::string& s);

@@ -27,9 +27,7 @@ using Clock = std::chrono::steady_clock;
 using window_fixture::Playing;
 
 // The screen as half-cell pixels, one per half cell.
-inline xvfb::Shot shot_of(const Screen& s) {
-  return xvfb::Shot{s.cols, 2 * s.rows, screen_pixels(s, 1, 1)};
-}
+inline xvfb::Shot shot_of(const Screen& s) { return xvfb::Shot{s.cols, 2 * s.rows, screen_pixels(s, 1, 1)}; }
 
 inline int count_char(const Screen& s, char32_t ch) {
   int n = 0;
@@ -95,8 +93,8 @@ class TermTest : public ::testing::Test {
   // Runs command (a shell command line) in a detached session of cols x
   // rows; env entries NAME=VALUE go before the demo's command line.
   void start_shell(int cols, int rows, const std::string& command) {
-    ProcessResult r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(cols), "-y",
-                            std::to_string(rows), command});
+    ProcessResult r =
+        tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(cols), "-y", std::to_string(rows), command});
     ASSERT_EQ(0, r.status) << r.err;
     tmux({"set-option", "-t", "t", "remain-on-exit", "on"});
   }
@@ -107,8 +105,8 @@ class TermTest : public ::testing::Test {
   // inherit).
   void start(int cols, int rows, const std::string& env = "COLORTERM=truecolor", const std::string& args = "") {
     start_shell(cols, rows,
-                "trap : INT; cd " + dir + " && stty -a > stty.before; " + env + " " + bin_path("mode13-term") + " " + args +
-                    " 2> err.txt; echo $? > status.txt; stty -a > stty.after; exec sleep 600");
+                "trap : INT; cd " + dir + " && stty -a > stty.before; " + env + " " + bin_path("mode13-term") + " " +
+                    args + " 2> err.txt; echo $? > status.txt; stty -a > stty.after; exec sleep 600");
   }
 
   Screen capture(int cols, int rows) {
@@ -143,7 +141,8 @@ class TermTest : public ::testing::Test {
   }
 
   Playing clock_until(int cols, int rows, const std::function<bool(const Playing&)>& good, double seconds = 60) {
-    return reading(capture_until(cols, rows, [&](const Screen& s) { return good(reading(s)); }, seconds));
+    return reading(capture_until(
+        cols, rows, [&](const Screen& s) { return good(reading(s)); }, seconds));
   }
 
   void keys(const std::vector<std::string>& names) {

@@ -26,9 +26,9 @@ namespace term_pty {
 struct PtyRun {
   pid_t pid = -1;
   int master = -1;
-  std::string out;     // all the program wrote
-  termios modes{};     // the terminal's modes before it started
-  int status = -1;     // once ended: the exit status, or 128 + the signal
+  std::string out;  // all the program wrote
+  termios modes{};  // the terminal's modes before it started
+  int status = -1;  // once ended: the exit status, or 128 + the signal
 };
 
 // Starts argv in cwd on a terminal of cols x rows cells and width_px x
@@ -39,8 +39,8 @@ inline PtyRun pty_start(const std::vector<std::string>& argv, const std::string&
   PtyRun r;
   r.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (r.master < 0 || grantpt(r.master) != 0 || unlockpt(r.master) != 0) return r;
-  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), static_cast<unsigned short>(width_px),
-             static_cast<unsigned short>(height_px)};
+  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols),
+             static_cast<unsigned short>(width_px), static_cast<unsigned short>(height_px)};
   ioctl(r.master, TIOCSWINSZ, &ws);
   tcgetattr(r.master, &r.modes);
   // As a shell starts a program: every signal to its default (the test
@@ -65,7 +65,8 @@ inline PtyRun pty_start(const std::vector<std::string>& argv, const std::string&
 inline bool pty_read(PtyRun& r, double seconds, const std::function<bool(const std::string&)>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done(r.out)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd p{r.master, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;

@@ -91,8 +91,7 @@ inline Bytes clock_animation(uint8_t blue) {
   palette.push_back(0);
   palette.push_back(0);  // 256 entries
   for (int k = 0; k < 256; k++) {
-    uint8_t e[3] = {static_cast<uint8_t>(k % 64), static_cast<uint8_t>(k * 7 % 64),
-                    static_cast<uint8_t>(k * 13 % 64)};
+    uint8_t e[3] = {static_cast<uint8_t>(k % 64), static_cast<uint8_t>(k * 7 % 64), static_cast<uint8_t>(k * 13 % 64)};
     if (k == 0) e[0] = 1, e[1] = 0, e[2] = blue;
     if (k == 1) e[0] = 63, e[1] = 32, e[2] = 1;
     if (k == 2) e[0] = 50, e[1] = 10, e[2] = 40;

@@ -36,8 +36,7 @@ struct Child {
 
 // Starts argv[0] (a full path) in cwd by start_child's rule, its output
 // and errors in the files of the Child.
-inline Child spawn(const std::vector<std::string>& argv, const std::string& cwd,
-                   const std::vector<std::string>& env) {
+inline Child spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
   Child c;
   c.out_path = cwd + "/.stdout";
   c.err_path = cwd + "/.stderr";
@@ -66,9 +65,7 @@ inline std::optional<int> wait_exit(Child& c, double seconds) {
   return std::nullopt;
 }
 
-inline bool running(Child& c) {
-  return c.pid > 0 && waitpid(c.pid, nullptr, WNOHANG) == 0;
-}
+inline bool running(Child& c) { return c.pid > 0 && waitpid(c.pid, nullptr, WNOHANG) == 0; }
 
 inline void stop(Child& c) {
   if (c.pid <= 0) return;
@@ -132,8 +129,7 @@ inline void stop_server(Server& s) {
 }
 
 // Runs an X client program of PATH on the server and gives its result.
-inline ProcessResult x_tool(const Server& s, const std::string& tool,
-                            const std::vector<std::string>& args) {
+inline ProcessResult x_tool(const Server& s, const std::string& tool, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {find_program(tool)};
   if (argv[0].empty()) return ProcessResult{127, "", tool + " is not installed"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -175,9 +171,8 @@ inline std::optional<Shot> grab(const Server& s, const Geometry& g) {
   std::string size = std::to_string(g.w) + "x" + std::to_string(g.h);
   std::string input = s.display + "+" + std::to_string(g.x) + "," + std::to_string(g.y);
   ProcessResult r = x_tool(s, "ffmpeg",
-                           {"-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
-                            size, "-i", input, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                            "rgb24", "-"});
+                           {"-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", size, "-i", input,
+                            "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   size_t n = static_cast<size_t>(g.w) * g.h;
   if (r.status != 0 || r.out.size() != n * 3) return std::nullopt;
   Shot shot{g.w, g.h, std::vector<uint32_t>(n)};

@@ -23,8 +23,8 @@ struct Screen {
   std::vector<ScreenCell> cells;
   int row = 0, col = 0;
   uint32_t fg = kDefaultForeground, bg = kDefaultBackground;
-  int sync_depth = 0;     // synchronized-output marks opened and not closed
-  int unknown = 0;        // sequences and characters this screen cannot show
+  int sync_depth = 0;  // synchronized-output marks opened and not closed
+  int unknown = 0;     // sequences and characters this screen cannot show
 };
 
 // A cols x rows screen of blanks in the default colours, cursor at the top left.

@@ -24,8 +24,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: term_png --cols C --rows R [--cell W] [--record REC.raw [--colours 256] "
-             "[--sampling nearest]] -o OUT.png\n", stderr);
+  std::fputs(
+      "usage: term_png --cols C --rows R [--cell W] [--record REC.raw [--colours 256] "
+      "[--sampling nearest]] -o OUT.png\n",
+      stderr);
   return 2;
 }
 
@@ -48,7 +50,7 @@ bool write_rgb_png(const std::string& path, const std::vector<uint32_t>& px, int
     for (int x = 0; x < w; x++) {
       const uint32_t c = px[static_cast<size_t>(y) * w + x];
       row[x * 3] = static_cast<png_byte>(c >> 16), row[x * 3 + 1] = static_cast<png_byte>(c >> 8),
-      row[x * 3 + 2] = static_cast<png_byte>(c);
+              row[x * 3 + 2] = static_cast<png_byte>(c);
     }
     png_write_row(png, row.data());
   }
@@ -97,14 +99,22 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     const char* v = argv[++i];
-    if (a == "--cols") cols = std::atoi(v);
-    else if (a == "--rows") rows = std::atoi(v);
-    else if (a == "--cell") cell = std::atoi(v);
-    else if (a == "-o") out_path = v;
-    else if (a == "--record") record = v;
-    else if (a == "--colours" && std::strcmp(v, "256") == 0) colours = TermColours::k256;
-    else if (a == "--sampling" && std::strcmp(v, "nearest") == 0) sampling = TermSampling::kNearest;
-    else return usage();
+    if (a == "--cols")
+      cols = std::atoi(v);
+    else if (a == "--rows")
+      rows = std::atoi(v);
+    else if (a == "--cell")
+      cell = std::atoi(v);
+    else if (a == "-o")
+      out_path = v;
+    else if (a == "--record")
+      record = v;
+    else if (a == "--colours" && std::strcmp(v, "256") == 0)
+      colours = TermColours::k256;
+    else if (a == "--sampling" && std::strcmp(v, "nearest") == 0)
+      sampling = TermSampling::kNearest;
+    else
+      return usage();
   }
   if (cols <= 0 || rows <= 0 || cell <= 0 || cell > 64 || out_path.empty()) return usage();
   std::string bytes;

@@ -74,9 +74,8 @@ TEST(ManPages, SayWhatTheProgramsDo) {
     const char* text;
   };
   std::vector<Claim> claims = {
-      {"fli.1", "fli play [--term]"},    {"fli.1", "fli encode --flc"},
-      {"fli.1", "FLC"},                 {"fli.1", "then 256 entries of"},
-      {"fli.1", "fli-play(1)"},         {"mode13-record.1", "blue, green, red, 255"},
+      {"fli.1", "fli play [--term]"},   {"fli.1", "fli encode --flc"},  {"fli.1", "FLC"},
+      {"fli.1", "then 256 entries of"}, {"fli.1", "fli-play(1)"},       {"mode13-record.1", "blue, green, red, 255"},
       {"mode13-term.6", "terminal"},    {"mode13-term.6", "mode13(6)"},
   };
   if (std::filesystem::exists(bin_path("fli-play"))) claims.push_back({"mode13.6", "mode13-term"});

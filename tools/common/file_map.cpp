@@ -24,7 +24,7 @@ constexpr int kMaxGuarded = 8;
 Guarded guarded[kMaxGuarded];
 const char* program_name = "fli";
 bool handler_installed = false;
-struct sigaction before{};
+struct sigaction before = {};
 
 void on_sigbus(int sig, siginfo_t* info, void* context) {
   const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -43,7 +43,8 @@ void on_sigbus(int sig, siginfo_t* info, void* context) {
     _exit(1);
   }
   // Not a mapped file's: what was there before, else the default end.
-  if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) return before.sa_sigaction(sig, info, context);
+  if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr)
+    return before.sa_sigaction(sig, info, context);
   if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler != nullptr)
     return before.sa_handler(sig);
   output_remove_temporaries();
@@ -54,7 +55,7 @@ void on_sigbus(int sig, siginfo_t* info, void* context) {
 void install_handler() {
   if (handler_installed) return;
   handler_installed = true;
-  struct sigaction now{};
+  struct sigaction now = {};
   now.sa_sigaction = on_sigbus;
   now.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&now.sa_mask);
@@ -80,9 +81,11 @@ bool file_map(int fd, size_t n, const std::string& name, FileMapCut cut, bool po
   if (n > kFileMapPopulate) madvise(p, n, MADV_SEQUENTIAL);  // pages behind the reader may go
   install_handler();
   Guarded& g = *free_record;
-  int size = std::snprintf(g.line, sizeof g.line, "%s: %s: damaged: cut short while being read\n", program_name,
-                           name.c_str());
-  g.line_size = size < 0 ? 0 : static_cast<size_t>(size) < sizeof g.line ? static_cast<size_t>(size) : sizeof g.line - 1;
+  int size =
+      std::snprintf(g.line, sizeof g.line, "%s: %s: damaged: cut short while being read\n", program_name, name.c_str());
+  g.line_size = size < 0                                    ? 0
+                : static_cast<size_t>(size) < sizeof g.line ? static_cast<size_t>(size)
+                                                            : sizeof g.line - 1;
   g.cut = cut;
   g.start = reinterpret_cast<uintptr_t>(p);
   g.end = g.start + n;

@@ -37,9 +37,9 @@ void on_signal(int sig) {
 // The signals whose default action ends the process. The faults (SEGV, BUS,
 // FPE, ILL) are among them: the handler only unlinks, then the signal is
 // raised again with its default action.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
-                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
-                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 // A named temporary file goes with the process however it ends: exit() runs
 // the atexit hook (the demo's fatal lines end that way), and a signal whose
@@ -51,10 +51,9 @@ void install_hooks() {
   hooks_installed = true;
   std::atexit(output_remove_temporaries);
   for (int sig : kEndingSignals) {
-    struct sigaction old{};
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0)
-      continue;
-    struct sigaction now{};
+    struct sigaction old = {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0) continue;
+    struct sigaction now = {};
     now.sa_handler = on_signal;
     sigemptyset(&now.sa_mask);
     ::sigaction(sig, &now, nullptr);
@@ -93,7 +92,7 @@ std::string base_of(const std::string& path) {
 // replaced (or made, when the link dangles) and the link stays.
 std::string resolve(std::string path) {
   for (int hops = 0; hops < 40; hops++) {
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char to[PATH_MAX];
     ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
@@ -240,17 +239,16 @@ std::string output_write_fault(const std::string& name) {
 }
 
 bool same_file_as_any(const std::string& path, const std::vector<std::string>& inputs) {
-  struct stat out{};
+  struct stat out = {};
   if (::stat(path.c_str(), &out) != 0) return false;
   for (const std::string& in : inputs) {
-    struct stat st{};
+    struct stat st = {};
     if (::stat(in.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) return true;
   }
   return false;
 }
 
-bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs,
-                 std::string& fault) {
+bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs, std::string& fault) {
   out = OutputFile{};
   if (path == "-") {
     out.file = stdout;
@@ -265,7 +263,7 @@ bool output_open(OutputFile& out, const std::string& path, const std::vector<std
     fault = path + ": is also an input; name another output";
     return false;
   }
-  struct stat st{};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) return open_temp(out, path, nullptr, fault);
   if (S_ISDIR(st.st_mode)) {
     fault = path + ": is a directory";
@@ -320,8 +318,8 @@ void output_abandon(OutputFile& out) {
   close_dir(out);
 }
 
-bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data,
-                      size_t n, std::string& fault) {
+bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data, size_t n,
+                      std::string& fault) {
   OutputFile out;
   if (!output_open(out, path, inputs, fault)) return false;
   errno = 0;

@@ -43,8 +43,7 @@ bool same_file_as_any(const std::string& path, const std::vector<std::string>& i
 // Opens an output: "-" is standard output; any other path as the rule above
 // says. False with "PATH: cause" in fault when the path is empty, a
 // directory, one of inputs, or its temporary file cannot be made.
-bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs,
-                 std::string& fault);
+bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs, std::string& fault);
 
 // Flushes and closes the output and puts the temporary file into place.
 // False with "NAME: cause" (output_write_fault's, or the rename's) in fault;
@@ -69,8 +68,8 @@ void output_remove_temporaries();
 std::string output_write_fault(const std::string& name);
 
 // Writes a whole in-memory file through output_open and output_commit.
-bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data,
-                      size_t n, std::string& fault);
+bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data, size_t n,
+                      std::string& fault);
 
 // The end of a program: flushes standard output and gives 1, after
 // "PROGRAM: standard output: cause" on stderr, when anything written to it

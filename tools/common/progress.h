@@ -5,12 +5,12 @@
 #include <cstdint>
 
 struct Progress {
-  bool on;            // stderr is a terminal
+  bool on;  // stderr is a terminal
   const char* program;
-  const char* unit;   // "passes", "frames", "pictures"
+  const char* unit;  // "passes", "frames", "pictures"
   uint64_t total;
   int64_t start_ns, shown_ns;
-  bool showing;       // a line is on the terminal and not yet ended
+  bool showing;  // a line is on the terminal and not yet ended
 };
 
 // Starts the line for total units of work; 0 when the total is not known

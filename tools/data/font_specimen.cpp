@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kScale = 3;
 enum Ink : uint8_t { kBackground, kCaption, kOurs, kTheirs, kLabel, kDiffer };
-const uint8_t kColours[][3] = {{16, 20, 32}, {255, 200, 90}, {255, 255, 255}, {120, 220, 255}, {150, 150, 160}, {255, 80, 70}};
+const uint8_t kColours[][3] = {{16, 20, 32},    {255, 200, 90},  {255, 255, 255},
+                               {120, 220, 255}, {150, 150, 160}, {255, 80, 70}};
 
 // The caption's syllables first, then each vowel shape with and without a
 // final, and the syllable the font matches worst.
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   for (const auto& [cp, theirs] : unifont) {
     compose_syllable(hangul_syllable(cp).johab);
     int d = 0;
-    for (int i = 0; i < 32; i++) d += __builtin_popcount(syllable_state().syllable_bitmap[i] ^ theirs[static_cast<size_t>(i)]);
+    for (int i = 0; i < 32; i++)
+      d += __builtin_popcount(syllable_state().syllable_bitmap[i] ^ theirs[static_cast<size_t>(i)]);
     differing += d;
     worst = d > worst ? d : worst;
   }
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
   image.width = kScreenWidth * kScale;
   image.height = kScreenHeight * kScale;
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr)) fail(std::string("cannot write ") + argv[3]);
+  if (!png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr))
+    fail(std::string("cannot write ") + argv[3]);
   display_close();
   return 0;
 }

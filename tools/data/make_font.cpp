@@ -37,7 +37,6 @@ Cell cell_or(const Cell& a, const Cell& b) {
   return c;
 }
 
-
 Cell cell_from_glyph(const std::vector<uint8_t>& g) {
   Cell c;
   for (int p = 0; p < 256; p++) {
@@ -114,8 +113,8 @@ long total_error(const std::vector<Syllable>& list, const std::vector<Cell>& pie
 // cheaper way, one piece after the other, which never raises the total. A tie
 // keeps the pixel unless clear_ties asks to drop it. Gives whether a pixel
 // changed.
-bool sweep(const std::vector<Syllable>& list, const std::vector<std::vector<int>>& users,
-           std::vector<Cell>& pieces, int lo, int hi, bool clear_ties) {
+bool sweep(const std::vector<Syllable>& list, const std::vector<std::vector<int>>& users, std::vector<Cell>& pieces,
+           int lo, int hi, bool clear_ties) {
   bool changed = false;
   for (int slot = lo; slot < hi; slot++) {
     int ink_cost[256] = {}, hole_cost[256] = {};
@@ -145,17 +144,14 @@ bool sweep(const std::vector<Syllable>& list, const std::vector<std::vector<int>
 
 // Sweeps over all pieces until none changes; the total falls with every
 // change and cannot fall for ever.
-void refine(const std::vector<Syllable>& list, const std::vector<std::vector<int>>& users,
-            std::vector<Cell>& pieces) {
-  while (sweep(list, users, pieces, 0, kSlots, false)) {
-  }
+void refine(const std::vector<Syllable>& list, const std::vector<std::vector<int>>& users, std::vector<Cell>& pieces) {
+  while (sweep(list, users, pieces, 0, kSlots, false)) {}
 }
 
 // The start: each piece inks only what all of its syllables ink. A start
 // from what most of them ink lets the consonant swallow the vowel's strokes
 // and ends far worse (about three times the differing pixels).
-std::vector<Cell> start_from_common_ink(const std::vector<Syllable>& list,
-                                        const std::vector<std::vector<int>>& users) {
+std::vector<Cell> start_from_common_ink(const std::vector<Syllable>& list, const std::vector<std::vector<int>>& users) {
   std::vector<Cell> pieces(kSlots);
   for (int slot = 0; slot < kSlots; slot++) {
     const std::vector<int>& us = users[static_cast<size_t>(slot)];
@@ -213,7 +209,8 @@ int main(int argc, char** argv) {
   const long best_error = total_error(list, best);
 
   for (int slot = 0; slot < kSlots; slot++)
-    cell_to_glyph(best[static_cast<size_t>(slot)], &file[static_cast<size_t>(kAsciiBlockBytes + slot * kJamoGlyphBytes)]);
+    cell_to_glyph(best[static_cast<size_t>(slot)],
+                  &file[static_cast<size_t>(kAsciiBlockBytes + slot * kJamoGlyphBytes)]);
 
   if (argc == 4) {
     int worst = 0;
@@ -224,7 +221,8 @@ int main(int argc, char** argv) {
       worst = std::max(worst, d);
     }
     std::fprintf(stderr, "make_font: %zu syllables, %.3f%% of pixels differ on average, at worst %d of 256\n",
-                 list.size(), 100.0 * static_cast<double>(best_error) / (256.0 * static_cast<double>(list.size())), worst);
+                 list.size(), 100.0 * static_cast<double>(best_error) / (256.0 * static_cast<double>(list.size())),
+                 worst);
   }
 
   std::FILE* out = std::fopen(argv[2], "wb");

@@ -28,6 +28,7 @@ using Sprite = std::vector<uint8_t>;  // kSize x kSize palette indices, 0 clear
 
 // The airframe. Letters name palette entries (see colour()); '.' is clear.
 // The outline is added around whatever is drawn, frame by frame.
+// clang-format off
 const char* const kAirframe[kSize] = {
     "................................",
     "...............Sg...............",
@@ -62,6 +63,7 @@ const char* const kAirframe[kSize] = {
     "................................",
     "................................",
 };
+// clang-format on
 
 uint8_t colour(char c) {
   switch (c) {
@@ -96,8 +98,7 @@ void outline(Sprite& s) {
       const int dx[] = {1, -1, 0, 0}, dy[] = {0, 0, 1, -1};
       for (int k = 0; k < 4; k++) {
         int nx = x + dx[k], ny = y + dy[k];
-        if (nx >= 0 && nx < kSize && ny >= 0 && ny < kSize && s[ny * kSize + nx] != 0 &&
-            s[ny * kSize + nx] != 224)
+        if (nx >= 0 && nx < kSize && ny >= 0 && ny < kSize && s[ny * kSize + nx] != 0 && s[ny * kSize + nx] != 224)
           out[y * kSize + x] = 224;
       }
     }
@@ -178,9 +179,9 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool write_preview(const std::string& path, const Sprite* frames) {
   std::vector<uint8_t> pic(320 * 200, 1);
   uint8_t dac[768] = {};
-  dac[3 * 1 + 2] = 4;  // space
+  dac[3 * 1 + 2] = 4;                                             // space
   dac[3 * 2 + 0] = 50, dac[3 * 2 + 1] = 50, dac[3 * 2 + 2] = 56;  // stars
-  dac[3 * 3 + 1] = 18, dac[3 * 3 + 2] = 40;  // ocean
+  dac[3 * 3 + 1] = 18, dac[3 * 3 + 2] = 40;                       // ocean
   dac[3 * 4 + 0] = 14, dac[3 * 4 + 1] = 32, dac[3 * 4 + 2] = 10;  // land
   std::memcpy(dac + kSpriteFirstEntry * 3, kSpritePalette, sizeof kSpritePalette);
   uint32_t seed = 12345;

@@ -9,6 +9,7 @@ constexpr int kSpriteFirstEntry = 224;
 constexpr int kSpriteEntries = 32;
 
 // Red, green, blue, 6-bit components, for entries 224 to 255 in order.
+// clang-format off
 constexpr uint8_t kSpritePalette[kSpriteEntries][3] = {
     // 224-231: a grey ramp from near black to white, for outlines and metal
     {4, 4, 5}, {12, 12, 14}, {20, 20, 23}, {28, 28, 31},
@@ -26,3 +27,4 @@ constexpr uint8_t kSpritePalette[kSpriteEntries][3] = {
     // 252-255: sand and smoke greys (wing tops, exhaust trail)
     {50, 46, 32}, {58, 55, 42}, {30, 30, 30}, {44, 44, 44},
 };
+// clang-format on

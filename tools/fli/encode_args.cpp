@@ -118,10 +118,14 @@ bool encode_parse_args(int argc, char** argv, int first, EncodeOptions& o, std::
       o.colors = static_cast<int>(n), o.colors_given = true;
     } else if (a == "--dither") {
       std::string d = v;
-      if (d == "none") o.dither = Dither::kNone;
-      else if (d == "ordered") o.dither = Dither::kOrdered;
-      else if (d == "diffusion") o.dither = Dither::kDiffusion;
-      else return why = "--dither takes none, ordered or diffusion", false;
+      if (d == "none")
+        o.dither = Dither::kNone;
+      else if (d == "ordered")
+        o.dither = Dither::kOrdered;
+      else if (d == "diffusion")
+        o.dither = Dither::kDiffusion;
+      else
+        return why = "--dither takes none, ordered or diffusion", false;
     } else if (a == "--palette") {
       std::string p = v;
       if (p != "one" && p != "per-frame") return why = "--palette takes one or per-frame", false;

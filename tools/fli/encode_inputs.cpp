@@ -169,7 +169,8 @@ Status read_file_input(Reading& r, const std::string& path, Ahead& a) {
   }
   const std::vector<uint8_t>& b = a.bytes.value();
   if (gif_signature(b.data(), b.size())) {
-    Result<std::vector<SourcePicture>> frames = gif_decode(b.data(), b.size(), GifLimits{kFlicMaxSide, r.rules.max_frames});
+    Result<std::vector<SourcePicture>> frames =
+        gif_decode(b.data(), b.size(), GifLimits{kFlicMaxSide, r.rules.max_frames});
     if (!frames) return fail(path + ": " + frames.error());
     for (SourcePicture& p : frames.value()) {
       if (Status s = take(r, std::move(p), path); !s) return s;

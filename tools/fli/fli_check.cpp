@@ -87,7 +87,7 @@ int fli_check_command(const std::vector<std::string>& files, bool quiet) {
   for (const std::string& path : files) {
     const bool piped = path == "-";  // standard input
     std::FILE* in = piped ? stdin : std::fopen(path.c_str(), "rb");
-    struct stat st {};
+    struct stat st = {};
     if (!piped && in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
       std::fclose(in);
       in = nullptr;

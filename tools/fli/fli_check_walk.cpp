@@ -57,14 +57,16 @@ void check_chunks(CheckWalk& w, const uint8_t* payload, size_t size, int16_t chu
     uint32_t csize = br_u32(r);
     uint16_t type = br_u16(r);
     if (csize < static_cast<uint32_t>(kFliChunkHeaderBytes)) {
-      add(w, Defect::kChunkTooSmall, w.frame, i, "chunk size " + n(csize) + " is below its own 6-byte header; the frame's later chunks are lost");
+      add(w, Defect::kChunkTooSmall, w.frame, i,
+          "chunk size " + n(csize) + " is below its own 6-byte header; the frame's later chunks are lost");
       return;
     }
     size_t len = csize - kFliChunkHeaderBytes;
     const size_t left = br_left(r);
     if (len > left)
       add(w, Defect::kChunkPastFrame, w.frame, i,
-          "chunk of type " + n(type) + ", size " + n(csize) + ", runs " + n(len - left) + " bytes past the frame's end");
+          "chunk of type " + n(type) + ", size " + n(csize) + ", runs " + n(len - left) +
+              " bytes past the frame's end");
     const uint8_t* data = br_take(r, len);
     if (type == kFliCopy && w.decode) {
       if (len < pixels && flic_chunk_length(view, type, len, left, i == chunks) == pixels)
@@ -174,7 +176,8 @@ bool walk_header(CheckWalk& w, const std::vector<uint8_t>& head) {
     add(w, Defect::kFliNoPixels, 0, 0, "picture of 0 x 0; the player shows 320 x 200 whatever the header says");
   if (w.flc && h.flags != 0 && h.flags != kFlcFlagsFinished)
     add(w, Defect::kFlags, 0, 0, "flags " + n(h.flags) + ", neither 0 nor 3");
-  const uint32_t speed = w.flc ? head[16] | head[17] << 8 | head[18] << 16 | static_cast<uint32_t>(head[19]) << 24 : h.speed;
+  const uint32_t speed =
+      w.flc ? head[16] | head[17] << 8 | head[18] << 16 | static_cast<uint32_t>(head[19]) << 24 : h.speed;
   if (speed == 0) add(w, Defect::kSpeedZero, 0, 0, "speed 0: frames that last no time");
   if (w.flc) {
     w.oframe1 = head[80] | head[81] << 8 | head[82] << 16 | static_cast<uint32_t>(head[83]) << 24;
@@ -199,7 +202,8 @@ void walk_cut_header(CheckWalk& w, size_t got) {
 }
 
 void walk_frame_too_small(CheckWalk& w, uint32_t size) {
-  add(w, Defect::kFrameCut, w.frame + 1, 0, "frame size " + n(size) + " is below its own 16-byte header; the rest of the file cannot be found");
+  add(w, Defect::kFrameCut, w.frame + 1, 0,
+      "frame size " + n(size) + " is below its own 16-byte header; the rest of the file cannot be found");
 }
 
 bool walk_frame(CheckWalk& w, const std::vector<uint8_t>& bytes, uint32_t size, uint64_t at) {
@@ -211,12 +215,14 @@ bool walk_frame(CheckWalk& w, const std::vector<uint8_t>& bytes, uint32_t size, 
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", magic);
     if (magic == kFlcPrefixMagic && w.prefixes++ == 0)
-      add(w, Defect::kPrefix, w.frame + 1, 0, "a prefix chunk before the frame: Animator Pro's settings or a cel's placement");
+      add(w, Defect::kPrefix, w.frame + 1, 0,
+          "a prefix chunk before the frame: Animator Pro's settings or a cel's placement");
     if (magic != kFlcPrefixMagic)
       add(w, Defect::kFrameMagic, w.frame + 1, 0,
           std::string("magic ") + hex + " where frame " + n(w.frame + 1) +
               " should be, neither a frame's nor a prefix's (the frame before it may have the wrong size)");
-    if (!whole) add(w, Defect::kFrameCut, w.frame + 1, 0, std::string("the block of magic ") + hex + " runs past the file's end");
+    if (!whole)
+      add(w, Defect::kFrameCut, w.frame + 1, 0, std::string("the block of magic ") + hex + " runs past the file's end");
     return whole;  // passed over, as the reader passes over a prefix
   }
   w.frame++;
@@ -243,15 +249,21 @@ void walk_finish(CheckWalk& w, uint64_t length) {
   const uint32_t want = w.frames_field + 1u;
   if (w.mid_keys > 0)
     add(w, Defect::kSecondKey, w.first_mid_key, 0,
-        n(w.mid_keys) + " key frame" + (w.mid_keys == 1 ? "" : "s") + " after frame 1, the first this one: pictures that need none before them");
+        n(w.mid_keys) + " key frame" + (w.mid_keys == 1 ? "" : "s") +
+            " after frame 1, the first this one: pictures that need none before them");
   if (w.frame == w.frames_field && w.frame > 0)
     add(w, Defect::kNoRing, 0, -1, "the " + n(w.frame) + " frames counted are there, the ring frame after them is not");
   else if (w.frame < w.frames_field)
-    add(w, Defect::kFramesMissing, 0, -1, "holds " + n(w.frame) + (w.frame == 1 ? " frame" : " frames") + "; the header counts " + n(w.frames_field) + " and a ring frame");
+    add(w, Defect::kFramesMissing, 0, -1,
+        "holds " + n(w.frame) + (w.frame == 1 ? " frame" : " frames") + "; the header counts " + n(w.frames_field) +
+            " and a ring frame");
   if (w.after_ring > 0)
-    add(w, Defect::kFramesAfterRing, want + 1, 0, n(w.after_ring) + " frames after the ring frame, which looping readers never show");
+    add(w, Defect::kFramesAfterRing, want + 1, 0,
+        n(w.after_ring) + " frames after the ring frame, which looping readers never show");
   if (w.size_field > length)
-    add(w, Defect::kSizePastEnd, 0, 0, "size field " + n(w.size_field) + ", " + n(w.size_field - length) + (w.size_field - length == 1 ? " byte" : " bytes") + " past the file's " + n(length));
+    add(w, Defect::kSizePastEnd, 0, 0,
+        "size field " + n(w.size_field) + ", " + n(w.size_field - length) +
+            (w.size_field - length == 1 ? " byte" : " bytes") + " past the file's " + n(length));
   else if (w.size_field < length)
     add(w, Defect::kSizeField, 0, 0, "size field " + n(w.size_field) + ", short of the file's " + n(length) + " bytes");
   if (!w.flc || w.frame == 0) return;
@@ -260,5 +272,6 @@ void walk_finish(CheckWalk& w, uint64_t length) {
   if (w.oframe2 == 0 && w.frame >= 2)
     add(w, Defect::kFrame2Zero, 0, 0, "frame 2 offset 0; the second frame is at " + n(w.second_at));
   else if (w.oframe2 != 0 && w.frame >= 2 && w.oframe2 != w.second_at)
-    add(w, Defect::kFrame2Offset, 0, 0, "frame 2 offset " + n(w.oframe2) + "; the second frame is at " + n(w.second_at));
+    add(w, Defect::kFrame2Offset, 0, 0,
+        "frame 2 offset " + n(w.oframe2) + "; the second frame is at " + n(w.second_at));
 }

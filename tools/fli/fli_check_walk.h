@@ -12,12 +12,13 @@ struct CheckWalk {
   bool flc = false;
   uint32_t width = 0, height = 0;
   uint32_t size_field = 0, frames_field = 0, oframe1 = 0, oframe2 = 0;
-  bool decode = false;       // the picture's size is known
-  uint32_t frame = 0;        // frames met so far (not prefix chunks)
-  uint32_t after_ring = 0;   // frames met past the ring frame
+  bool decode = false;      // the picture's size is known
+  uint32_t frame = 0;       // frames met so far (not prefix chunks)
+  uint32_t after_ring = 0;  // frames met past the ring frame
   uint64_t first_at = 0, second_at = 0;
   bool saw_ring = false;
-  std::vector<uint8_t> pixels = {}, palette = {}, first_pixels = {}, first_palette = {}, seg_pixels = {}, seg_palette = {};
+  std::vector<uint8_t> pixels = {}, palette = {}, first_pixels = {}, first_palette = {}, seg_pixels = {},
+                       seg_palette = {};
   uint32_t seg_start = 0;
   uint32_t color64 = 0, color256 = 0, unpadded = 0;  // frames with these, reported once
   uint32_t mid_keys = 0, first_mid_key = 0;          // key frames after frame 1, noted once

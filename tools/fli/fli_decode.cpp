@@ -46,9 +46,9 @@ struct DecodeOut {
   RecordStream stream;  // records go by the descriptor, stdio unused
   const DecodeOutputs& to;
   const std::string& input;
-  double frame_ms;    // how long each picture is shown, for the GIF and the WebP
-  uint32_t from;      // the play position of the first picture written
-  int transparent;    // the palette entry shown transparent, or -1
+  double frame_ms;  // how long each picture is shown, for the GIF and the WebP
+  uint32_t from;    // the play position of the first picture written
+  int transparent;  // the palette entry shown transparent, or -1
   GifWriter* gif;
   WebpWriter* webp;
   Progress progress;
@@ -189,7 +189,7 @@ bool frames_fit_player(const FlicFile& f) {
 struct DecodeInput {
   FileBytes bytes;
   FliHeader header;
-  FlicFile flc;  // as the FLIC reader judges it (an FLI too), when it reads it
+  FlicFile flc;   // as the FLIC reader judges it (an FLI too), when it reads it
   bool flc_read;  // whether it did; an FLI it refuses still plays through the player
   bool is_flc;
   bool fits_player;  // an FLI whose frames all fit the player's buffer
@@ -285,7 +285,8 @@ std::string refusal(const DecodeInput& in, const DecodeOutputs& to, uint32_t cou
   const int w = static_cast<int>(in.flc.width), h = static_cast<int>(in.flc.height);
   if (to.shape.aspect && (w != kScreenWidth || h != kScreenHeight))
     return "--aspect 4:3 is for 320 x 200 pictures, not " + std::to_string(w) + " x " + std::to_string(h);
-  if (static_cast<int64_t>(w) * to.shape.scale > kFlicMaxSide * 4 || static_cast<int64_t>(h) * to.shape.scale > kFlicMaxSide * 4)
+  if (static_cast<int64_t>(w) * to.shape.scale > kFlicMaxSide * 4 ||
+      static_cast<int64_t>(h) * to.shape.scale > kFlicMaxSide * 4)
     return "--scale " + std::to_string(to.shape.scale) + " makes pictures past 16384 pixels a side";
   if (!to.webp.empty() && (w * to.shape.scale > 16383 || h * to.shape.scale * (to.shape.aspect ? 6 : 5) / 5 > 16383))
     return "--webp: pictures past WebP's 16383 pixels a side";
@@ -323,7 +324,8 @@ int fli_decode_command(const std::string& path, const DecodeRange& range, const 
   if (status != 0) {
     progress_break(out.progress);
     if (out.gif != nullptr) gif_close(out.gif, 0);
-    if (out.webp != nullptr) webp_close(out.webp, 0, ByteSink{[](void*, const void*, size_t) { return true; }, nullptr});
+    if (out.webp != nullptr)
+      webp_close(out.webp, 0, ByteSink{[](void*, const void*, size_t) { return true; }, nullptr});
     output_abandon(raw);
     return status;
   }

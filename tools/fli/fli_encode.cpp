@@ -133,7 +133,8 @@ void as_pictures(std::vector<SourcePicture>& ps, const EncodeOptions& o, const P
     for (SourcePicture& s : ps) {
       Picture p{s.width, s.height, std::move(s.pixels), s.palette};
       if (reserve) {
-        for (int e = o.reserve_first; e <= o.reserve_last; e++) std::memcpy(p.palette.rgb + e * 3, reserve->rgb + e * 3, 3);
+        for (int e = o.reserve_first; e <= o.reserve_last; e++)
+          std::memcpy(p.palette.rgb + e * 3, reserve->rgb + e * 3, 3);
       }
       feed_put(feed, std::move(p));
     }
@@ -160,7 +161,8 @@ TimingPlan timing_of(const std::vector<SourcePicture>& ps, const EncodeOptions& 
     return plan;
   }
   uint32_t fallback = o.rate_num > 0 ? static_cast<uint32_t>(1000000ull * o.rate_den / o.rate_num)
-                                     : o.flc ? o.ms * 1000u : static_cast<uint32_t>(o.speed * 1000000ull / 70);
+                      : o.flc        ? o.ms * 1000u
+                                     : static_cast<uint32_t>(o.speed * 1000000ull / 70);
   std::vector<uint32_t> delays;
   for (const SourcePicture& p : ps) delays.push_back(p.delay_us ? p.delay_us : fallback);
   return encode_timing(delays, !o.flc, kMaxFrames);
@@ -216,7 +218,8 @@ int fli_encode_command(const EncodeOptions& o) {
   size_t frames = 0;
   for (uint32_t k : plan.repeats) frames += k;
   if (frames > kMaxFrames)
-    return say(o.out + ": " + std::to_string(frames) + " frames with the repeats that keep the inputs' times, more than 65535");
+    return say(o.out + ": " + std::to_string(frames) +
+               " frames with the repeats that keep the inputs' times, more than 65535");
   // The writer packs each picture while the next is matched.
   PictureFeed feed;
   Result<std::vector<uint8_t>> file = fail("not written");

@@ -310,7 +310,9 @@ int fli_fix_command(const std::string& in_path, const std::string& out_path, boo
   }
   FlicFile f;
   if (!keep_prefix && flic_open(in.data(), in.size(), f, fault) && prefix_end(f) > static_cast<size_t>(kFliHeaderBytes))
-    std::fprintf(stderr, "fli: %s: its prefix chunk (settings%s) was left out, since Pillow refuses files with one; "
-                 "--keep-prefix keeps it\n", in_path.c_str(), f.cel ? ", the cel's placement" : "");
+    std::fprintf(stderr,
+                 "fli: %s: its prefix chunk (settings%s) was left out, since Pillow refuses files with one; "
+                 "--keep-prefix keeps it\n",
+                 in_path.c_str(), f.cel ? ", the cel's placement" : "");
   return 0;
 }

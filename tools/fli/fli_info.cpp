@@ -38,8 +38,8 @@ struct Report {
 
 // The chunks of one frame, as the decoders walk them; the text for the
 // frame line, and faults for chunks that could not be taken as they stand.
-std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const FlicFile& f,
-                        const std::string& where, Report& report) {
+std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const FlicFile& f, const std::string& where,
+                        Report& report) {
   ByteReader r = byte_reader(payload, n);
   std::string text;
   const size_t pixels = static_cast<size_t>(f.width) * f.height;
@@ -75,8 +75,7 @@ std::string walk_chunks(const uint8_t* payload, size_t n, int16_t chunks, const 
                              " is not within rows 0 to " + std::to_string(f.height - 1));
     }
   }
-  if (br_left(r) > 0 && chunks >= 0)
-    text += " (" + std::to_string(br_left(r)) + " bytes after the last chunk)";
+  if (br_left(r) > 0 && chunks >= 0) text += " (" + std::to_string(br_left(r)) + " bytes after the last chunk)";
   return text;
 }
 
@@ -165,11 +164,11 @@ int fli_info_command(const std::string& path) {
     if (!prefix) frame++;
     br_skip(r, kFliFrameHeaderBytes);
     if (prefix)
-      std::printf("%s at %zu: size %u, magic 0x%04X, %d chunks (passed over)", head.magic == kFlcPrefixMagic ? "prefix" : "chunk",
-                  offset, head.size, head.magic, head.chunks);
+      std::printf("%s at %zu: size %u, magic 0x%04X, %d chunks (passed over)",
+                  head.magic == kFlcPrefixMagic ? "prefix" : "chunk", offset, head.size, head.magic, head.chunks);
     else
-      std::printf("%s%s at %zu: size %u, magic 0x%04X, %d chunks", where.c_str(), frame == h.frames + 1u ? " (ring)" : "",
-                  offset, head.size, head.magic, head.chunks);
+      std::printf("%s%s at %zu: size %u, magic 0x%04X, %d chunks", where.c_str(),
+                  frame == h.frames + 1u ? " (ring)" : "", offset, head.size, head.magic, head.chunks);
     if (head.size < static_cast<uint32_t>(kFliFrameHeaderBytes)) {
       std::printf("\n");
       report.fault(where, "size " + std::to_string(head.size) + " is below its own 16-byte header");
@@ -177,7 +176,8 @@ int fli_info_command(const std::string& path) {
     }
     size_t payload = head.size - kFliFrameHeaderBytes;
     if (!f.flc && payload > static_cast<size_t>(kBackBufferBytes))
-      report.fault(where, "payload of " + std::to_string(payload) + " bytes exceeds the player's 65000-byte frame buffer");
+      report.fault(where,
+                   "payload of " + std::to_string(payload) + " bytes exceeds the player's 65000-byte frame buffer");
     if (payload > br_left(r))
       report.fault(where, "runs " + std::to_string(payload - br_left(r)) + " bytes past the end of the file");
     size_t got = payload;
@@ -196,8 +196,7 @@ int fli_info_command(const std::string& path) {
   }
   for (const std::string& fl : report.faults) std::printf("fault: %s\n", fl.c_str());
   if (report.faults.empty()) return 0;
-  std::fprintf(stderr, "fli: %s: %zu fault%s against the %s's limits, first: %s\n", path.c_str(),
-               report.faults.size(), report.faults.size() == 1 ? "" : "s", f.flc ? "FLIC reader" : "player",
-               report.faults[0].c_str());
+  std::fprintf(stderr, "fli: %s: %zu fault%s against the %s's limits, first: %s\n", path.c_str(), report.faults.size(),
+               report.faults.size() == 1 ? "" : "s", f.flc ? "FLIC reader" : "player", report.faults[0].c_str());
   return 1;
 }

@@ -110,18 +110,24 @@ int decode_main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--count") {
-      if (!parse_uint(value(), 100000000ul, count) || count == 0) usage("--count takes a whole number from 1 to 100000000");
+      if (!parse_uint(value(), 100000000ul, count) || count == 0)
+        usage("--count takes a whole number from 1 to 100000000");
     } else if (a == "--from") {
-      if (!parse_uint(value(), 100000000ul, from) || from == 0) usage("--from takes a frame number from 1 to 100000000");
+      if (!parse_uint(value(), 100000000ul, from) || from == 0)
+        usage("--from takes a frame number from 1 to 100000000");
     } else if (a == "--transparent") {
       const char* v = value();
       unsigned long index = 0;
-      if (std::strcmp(v, "none") == 0) to.transparent = -1;
-      else if (parse_uint(v, 255, index)) to.transparent = static_cast<int>(index);
-      else usage("--transparent takes a palette entry, 0 to 255, or none");
+      if (std::strcmp(v, "none") == 0)
+        to.transparent = -1;
+      else if (parse_uint(v, 255, index))
+        to.transparent = static_cast<int>(index);
+      else
+        usage("--transparent takes a palette entry, 0 to 255, or none");
     } else if (a == "--scale") {
       unsigned long n = 0;
-      if (!parse_uint(value(), kMaxScale, n) || n == 0) usage("--scale takes a whole number from 1 to " + std::to_string(kMaxScale));
+      if (!parse_uint(value(), kMaxScale, n) || n == 0)
+        usage("--scale takes a whole number from 1 to " + std::to_string(kMaxScale));
       to.shape.scale = static_cast<int>(n);
     } else if (a == "--aspect") {
       if (std::strcmp(value(), "4:3") != 0) usage("--aspect takes 4:3");
@@ -141,7 +147,8 @@ int decode_main(int argc, char** argv) {
   }
   if (file.empty()) usage("decode needs a FILE");
   if (outputs != 1) usage("name exactly one output: -o, --png, --gif or --webp");
-  if (!to.raw.empty() && to.transparent >= 0) usage("--transparent needs --png, --gif or --webp: raw records carry no alpha");
+  if (!to.raw.empty() && to.transparent >= 0)
+    usage("--transparent needs --png, --gif or --webp: raw records carry no alpha");
   return fli_decode_command(file, DecodeRange{static_cast<uint32_t>(from), static_cast<uint32_t>(count)}, to);
 }
 
@@ -248,8 +255,10 @@ static int command_main(int argc, char** argv) {
   for (int i = 1; i < options_end; i++) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") {
-      if (command == "encode") std::printf("usage: %s%s", kEncodeUsage + 7, kEncodeHelp);
-      else print_usage(stdout), std::printf("%s", kHelp);
+      if (command == "encode")
+        std::printf("usage: %s%s", kEncodeUsage + 7, kEncodeHelp);
+      else
+        print_usage(stdout), std::printf("%s", kHelp);
       return 0;
     }
     if (a == "--version") {
@@ -274,7 +283,8 @@ static int command_main(int argc, char** argv) {
         continue;
       }
       if (std::strcmp(argv[i], "--graphics") == 0 && i + 1 < argc) {
-        if (!play_graphics(argv[++i])) usage(std::string("--graphics ") + argv[i] + ": not kitty, sixel, blocks or auto");
+        if (!play_graphics(argv[++i]))
+          usage(std::string("--graphics ") + argv[i] + ": not kitty, sixel, blocks or auto");
         term = true;
         continue;
       }

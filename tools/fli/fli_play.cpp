@@ -105,7 +105,8 @@ void set_title(Player& p) {
   const Shown& s = p.now;
   std::string title = "fli play: " + s.name + ", frame " + std::to_string(s.play.frame) + " of " +
                       std::to_string(s.file.frames + 1u) + (s.play.frame == s.file.frames + 1u ? " (ring)" : "");
-  if (p.names.size() > 1) title += " [file " + std::to_string(p.index + 1) + " of " + std::to_string(p.names.size()) + "]";
+  if (p.names.size() > 1)
+    title += " [file " + std::to_string(p.index + 1) + " of " + std::to_string(p.names.size()) + "]";
   if (p.paused) title += " (paused)";
   SDL_SetWindowTitle(p.window, title.c_str());
 }
@@ -193,8 +194,12 @@ bool key(Player& p, const SDL_KeyboardEvent& k) {
       if (p.paused) step_back(p.now);
       break;
     case SDLK_HOME: restart(p.now); break;
-    case SDLK_f: if (!k.repeat) toggle_full_screen(p); break;
-    case SDLK_RETURN: if ((k.keysym.mod & KMOD_ALT) != 0 && !k.repeat) toggle_full_screen(p); break;
+    case SDLK_f:
+      if (!k.repeat) toggle_full_screen(p);
+      break;
+    case SDLK_RETURN:
+      if ((k.keysym.mod & KMOD_ALT) != 0 && !k.repeat) toggle_full_screen(p);
+      break;
     case SDLK_n: move(p, 1); break;
     case SDLK_p: move(p, -1); break;
     default: return true;

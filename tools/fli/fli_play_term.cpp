@@ -127,8 +127,7 @@ void draw(TermPlayer& p) {
       p.rgb[i] = static_cast<uint32_t>(s.palette[i * 3]) << 16 | static_cast<uint32_t>(s.palette[i * 3 + 1]) << 8 |
                  s.palette[i * 3 + 2];
     const PixelFrame frame{static_cast<int>(s.file.width), static_cast<int>(s.file.height), s.pixels.data(), p.rgb};
-    const PixelShape shape = is_vga_picture(s.file) ? PixelShape{320, 200, 6, 5}
-                                                    : PixelShape{frame.w, frame.h, 1, 1};
+    const PixelShape shape = is_vga_picture(s.file) ? PixelShape{320, 200, 6, 5} : PixelShape{frame.w, frame.h, 1, 1};
     session_pixels(p.session, frame, shape, p.frame);
   } else {
     const uint8_t* pixels = s.pixels.data();

@@ -17,7 +17,8 @@ void shape_picture(const PictureShape& s, const uint8_t* pixels, int width, int 
     const int src = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * height / (2 * static_cast<int64_t>(h)));
     if (src != made) {
       const uint8_t* in = pixels + static_cast<size_t>(src) * width;
-      for (int x = 0; x < width; x++) std::memset(&row[static_cast<size_t>(x) * s.scale], in[x], static_cast<size_t>(s.scale));
+      for (int x = 0; x < width; x++)
+        std::memset(&row[static_cast<size_t>(x) * s.scale], in[x], static_cast<size_t>(s.scale));
       made = src;
     }
     std::memcpy(&out[static_cast<size_t>(y) * w], row.data(), static_cast<size_t>(w));

@@ -32,8 +32,8 @@ struct FileBytes {
 
   const uint8_t* bytes = nullptr;
   size_t n = 0;
-  bool mapped = false;         // bytes are a mapping of the file
-  std::vector<uint8_t> read;   // else they are these
+  bool mapped = false;        // bytes are a mapping of the file
+  std::vector<uint8_t> read;  // else they are these
 };
 
 // Reads a file that should be a FLIC animation (FLI or FLC) or an Animator

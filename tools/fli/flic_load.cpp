@@ -95,7 +95,7 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
   // is then read as a stream, and with no writer it ends at once.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return failed(fault, path + ": " + std::strerror(errno));
-  struct stat st{};
+  struct stat st = {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     std::string why = S_ISDIR(st.st_mode) ? "is a directory" : std::strerror(errno);
     ::close(fd);

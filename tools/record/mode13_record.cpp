@@ -110,9 +110,8 @@ int write_png_picture(Outputs& out, const uint8_t* pixels, const uint8_t* dac, u
 int write_picture(const RecordOptions& o, Outputs& out, const uint8_t* pixels, const uint8_t* dac, uint32_t n,
                   uint32_t pass) {
   if (o.kind == RecordOutput::kPng) return write_png_picture(out, pixels, dac, n);
-  bool ok = o.kind == RecordOutput::kRaw
-                ? record_stream_put(out.records, pixels, kScreenBytes, dac, 6)
-                : gif_add(out.gif, pixels, dac, 6, static_cast<double>(pass) * o.ms_per_pass);
+  bool ok = o.kind == RecordOutput::kRaw ? record_stream_put(out.records, pixels, kScreenBytes, dac, 6)
+                                         : gif_add(out.gif, pixels, dac, 6, static_cast<double>(pass) * o.ms_per_pass);
   return ok ? 0 : fail(output_write_fault(out.stream.name));
 }
 
@@ -139,7 +138,7 @@ FileMap map_data_file(const char* name) {
   FileMap m;
   int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return m;
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     file_map(fd, static_cast<size_t>(st.st_size), name, FileMapCut::kZeros, false, m);
   ::close(fd);

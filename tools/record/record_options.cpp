@@ -11,7 +11,6 @@
 #include "tools/common/cli.h"
 #include "tools/common/output_file.h"
 
-
 namespace {
 
 constexpr unsigned long kMaxPasses = 100000000ul;

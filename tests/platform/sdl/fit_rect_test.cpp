@@ -17,9 +17,9 @@ TEST(FitRect, WholeStepsWhereTheOutputHoldsThePictureElseTheLargestShape) {
     PictureRect want;
   };
   const Case cases[] = {
-      {100, 100, 30, 20, true, {5, 20, 90, 60}},      // three steps, bars on all sides
-      {100, 100, 30, 20, false, {0, 17, 100, 66}},    // the shape, not whole steps
-      {20, 20, 30, 20, true, {0, 3, 20, 13}},         // smaller than one step: fitted
+      {100, 100, 30, 20, true, {5, 20, 90, 60}},    // three steps, bars on all sides
+      {100, 100, 30, 20, false, {0, 17, 100, 66}},  // the shape, not whole steps
+      {20, 20, 30, 20, true, {0, 3, 20, 13}},       // smaller than one step: fitted
       {1280, 1024, 320, 240, true, {0, 32, 1280, 960}},
       {1000, 1000, 320, 240, true, {20, 140, 960, 720}},
       {0, 50, 30, 20, true, {0, 0, 0, 0}},

@@ -37,8 +37,8 @@ void press_each(WindowTest& t, const std::vector<std::string>& keys, int bytes) 
       after = t.clock_until([&](const Playing& p) { return p.valid && p.earth != before.earth; });
       EXPECT_NE(before.earth, after.earth) << describe(before) << " became " << describe(after);
     } else {
-      after = t.clock_until(
-          [&](const Playing& p) { return p.valid && p.earth == before.earth && p.frame < before.frame; });
+      after =
+          t.clock_until([&](const Playing& p) { return p.valid && p.earth == before.earth && p.frame < before.frame; });
       EXPECT_TRUE(after.earth == before.earth && after.frame < before.frame)
           << describe(before) << " became " << describe(after);
     }

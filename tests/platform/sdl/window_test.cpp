@@ -96,8 +96,7 @@ TEST_F(WindowTest, ShowsThePictureOnA16BitDisplay) {
   // Near the widened colours, within what 5 and 6 bits a component keep.
   auto near = [](uint32_t got, uint32_t want) {
     for (int shift : {0, 8, 16})
-      if (std::abs(static_cast<int>((got >> shift) & 255) - static_cast<int>((want >> shift) & 255)) > 8)
-        return false;
+      if (std::abs(static_cast<int>((got >> shift) & 255) - static_cast<int>((want >> shift) & 255)) > 8) return false;
     return true;
   };
   auto framed = [&](const Shot& s) {

@@ -74,7 +74,10 @@ const KeyCase kCases[] = {
     {"two keys in one read", "x\x1b[Ay", {'x', 0, 72, 'y'}},
     {"two arrows", "\x1b[A\x1b[B", {0, 72, 0, 80}},
     {"Alt+letter", "\x1bq", {'q'}},
-    {"Alt+digit", "\x1b" "7", {'7'}},
+    {"Alt+digit",
+     "\x1b"
+     "7",
+     {'7'}},
     {"Alt+Ctrl+letter", "\x1b\x01", {1}},
     {"Alt+Backspace", "\x1b\x7f", {8}},
     {"Alt+Enter gives nothing", "\x1b\r", {}},
@@ -86,7 +89,10 @@ const KeyCase kCases[] = {
     {"Alt+letter beyond ASCII", "\x1b\xc3\xa9", {'?'}},
     {"kitty graphics answer", "\x1b_Gi=31;OK\x1b\\", {}},
     {"kitty graphics error, then a key", "\x1b_Gi=31;EINVAL:unknown\x1b\\a", {'a'}},
-    {"kitty answer ended by 8-bit ST", "\x1b_Gi=31;OK\x9c" "b", {'b'}},
+    {"kitty answer ended by 8-bit ST",
+     "\x1b_Gi=31;OK\x9c"
+     "b",
+     {'b'}},
     {"device attributes answer", "\x1b[?62;4;6;22c", {}},
     {"size in pixels answer, then a key", "\x1b[4;600;800tz", {'z'}},
     {"Escape twice, the second decided later", "\x1b\x1b[C", {27, 0, 77}},
@@ -145,8 +151,8 @@ const ReplyCase kReplies[] = {
     {"the class alone is 4, not an attribute", "\x1b[?4c", false, false, true, false, 0, 0},
     {"size in pixels", "\x1b[4;480;640t", false, false, false, false, 640, 480},
     {"another window report is not the size", "\x1b[8;24;80t", false, false, false, false, 0, 0},
-    {"all three, as a pixel terminal answers",
-     "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[?62;4;22c", true, true, true, true, 960, 600},
+    {"all three, as a pixel terminal answers", "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[?62;4;22c", true, true, true,
+     true, 960, 600},
 };
 
 TEST(TermKeys, TheTerminalsAnswersAreReadAndGiveNoKeys) {

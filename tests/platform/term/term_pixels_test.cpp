@@ -125,7 +125,9 @@ TEST(TermPixels, KittyCommandsRebuildEachRecordedPassExactly) {
   // 800 x 600 pixels in 80 x 30 cells: 640 x 480 at (80, 60), cell 1, 8 and
   // the second row, 0 pixels in; 1000 x 600 in 100 x 24 cells (25 pixels
   // tall): 640 x 480 at (180, 60), 8 and 10 pixels into its cell.
-  struct Area { int cols, rows, w, h; };
+  struct Area {
+    int cols, rows, w, h;
+  };
   for (Area a : {Area{80, 30, 800, 600}, Area{100, 24, 1000, 600}}) {
     const PixelLayout l = pixel_layout(kVga, a.cols, a.rows, a.w, a.h, 0, false);
     SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h));
@@ -173,7 +175,9 @@ TEST(TermPixels, KittyPlacesTheImageAnewOnANewLayout) {
 
 // Sixel carries whole percentages; ImageMagick rounds them back to 8 bits.
 uint32_t through_percent(uint32_t c) {
-  const auto back = [](uint32_t v) { return static_cast<uint32_t>((sixel_percent(static_cast<int>(v)) * 255 + 50) / 100); };
+  const auto back = [](uint32_t v) {
+    return static_cast<uint32_t>((sixel_percent(static_cast<int>(v)) * 255 + 50) / 100);
+  };
   return back(c >> 16 & 0xFF) << 16 | back(c >> 8 & 0xFF) << 8 | back(c & 0xFF);
 }
 
@@ -187,7 +191,8 @@ TEST(TermPixels, SixelStripsReadByImageMagickRebuildTheRecordedPasses) {
   ASSERT_EQ(640, l.w);
   const std::string dir = test_temp_dir("sixel");
   SixelRenderer r;
-  Canvas screen{l.cols * l.cell_w, l.rows * l.cell_h, std::vector<uint32_t>(static_cast<size_t>(873) * 620, 0xFF000000u)};
+  Canvas screen{l.cols * l.cell_w, l.rows * l.cell_h,
+                std::vector<uint32_t>(static_cast<size_t>(873) * 620, 0xFF000000u)};
   size_t first_bytes = 0, most_after = 0;
   for (size_t pass : {0, 1, 2, 40, 41}) {
     std::string out;

@@ -41,7 +41,8 @@ void expect_picture(const Screen& s, double share = 0.75) {
     for (int col = 0; col < s.cols; col++) {
       const ScreenCell& c = screen_at(s, col, row);
       const bool in = col >= l.x && col < l.x + l.w && row >= l.y && row < l.y + l.h;
-      const bool dark = (c.top == 0 || c.top == kDefaultBackground) && (c.bottom == 0 || c.bottom == kDefaultBackground);
+      const bool dark =
+          (c.top == 0 || c.top == kDefaultBackground) && (c.bottom == 0 || c.bottom == kDefaultBackground);
       if (!in) outside++, dark_outside += dark;
     }
   EXPECT_GT(lit_share(s), share);
@@ -60,7 +61,8 @@ TEST_F(TermTest, ShowsThePictureSwitchesOnKeysAndEndsOnEscapeWithTheTerminalAsIt
   // An arrow is 0 and its scan code: two key bytes, two switches, so earth
   // again from its first frame.
   keys({"Up"});
-  Playing again = clock_until(kCols, kRows, [&](const Playing& p) { return p.valid && p.earth && p.frame < other.frame; });
+  Playing again =
+      clock_until(kCols, kRows, [&](const Playing& p) { return p.valid && p.earth && p.frame < other.frame; });
   EXPECT_TRUE(again.valid && again.earth && again.frame < other.frame)
       << describe(again) << " after " << describe(other);
 
@@ -87,8 +89,10 @@ TEST_F(TermTest, WithoutTruecolourItDrawsInXtermsColours) {
 TEST_F(TermTest, SigtermGivesTheTerminalBack) {
   // From another folder, with --data, in a terminal of the other size.
   ASSERT_NO_FATAL_FAILURE(start_shell(200, 60,
-      "cd / && stty -a > " + dir + "/stty.before; COLORTERM=24bit " + bin_path("mode13-term") + " --data " + dir +
-          " 2> " + dir + "/err.txt; echo $? > " + dir + "/status.txt; stty -a > " + dir + "/stty.after; exec sleep 600"));
+                                      "cd / && stty -a > " + dir + "/stty.before; COLORTERM=24bit " +
+                                          bin_path("mode13-term") + " --data " + dir + " 2> " + dir +
+                                          "/err.txt; echo $? > " + dir + "/status.txt; stty -a > " + dir +
+                                          "/stty.after; exec sleep 600"));
   Playing p = clock_until(200, 60, [](const Playing& p) { return p.valid; });
   ASSERT_TRUE(p.valid) << describe(p);
   expect_picture(capture(200, 60));
@@ -103,7 +107,7 @@ TEST_F(TermTest, SigtermGivesTheTerminalBack) {
 TEST_F(TermTest, CtrlCAndSighupGiveTheTerminalBackToo) {
   struct Way {
     const char* name;
-    int signal;   // sent to the demo, or 0
+    int signal;       // sent to the demo, or 0
     const char* key;  // typed, when no signal is sent
   };
   for (Way way : {Way{"Ctrl+C", 0, "C-c"}, Way{"SIGHUP", SIGHUP, ""}, Way{"SIGQUIT", SIGQUIT, ""},

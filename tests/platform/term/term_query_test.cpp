@@ -59,9 +59,9 @@ struct Choice {
   const char* name;
   std::vector<std::string> env;
   std::vector<std::string> args;
-  bool asks;             // the kitty query and the device attributes are sent
-  const char* answers;   // written once the questions are in; null: none
-  const char* drawn;     // what the picture is drawn with
+  bool asks;            // the kitty query and the device attributes are sent
+  const char* answers;  // written once the questions are in; null: none
+  const char* drawn;    // what the picture is drawn with
 };
 
 const Choice kChoices[] = {
@@ -106,7 +106,7 @@ TEST(TermQuery, ThePictureFillsThePixelsTheTerminalReports) {
     const char* name;
     int width_px, height_px;  // from the driver
     const char* answers;
-    const char* placed;       // the kitty image's size
+    const char* placed;  // the kitty image's size
   };
   const Size sizes[] = {
       {"the answer to CSI 14 t: 800 x 480", 0, 0, kKittyAnswers, "s=640,v=480,X=0,Y=0"},
@@ -153,8 +153,8 @@ TEST(TermQuery, EveryWayOfEndingGivesTheTerminalBack) {
     const char* name;
     int signal;  // 0: the Escape key
   };
-  const Way ways[] = {{"Escape", 0},       {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},
-                      {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE},
+  const Way ways[] = {{"Escape", 0},        {"SIGTERM", SIGTERM},         {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},
+                      {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},         {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE},
                       {"SIGXCPU", SIGXCPU}, {"SIGRTMIN+2", SIGRTMIN + 2}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
   for (const char* mode : {"kitty", "sixel", "blocks"})
     for (const Way& w : ways) {

@@ -27,7 +27,8 @@ struct Pass {
 
 std::vector<Pass> record(const std::string& dir, int passes, const std::string& ms) {
   ProcessResult r = run_process({bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes",
-                                 std::to_string(passes), "--ms-per-pass", ms, "-o", dir + "/run.raw"}, dir);
+                                 std::to_string(passes), "--ms-per-pass", ms, "-o", dir + "/run.raw"},
+                                dir);
   EXPECT_EQ(0, r.status) << r.err;
   std::vector<Pass> out;
   for (const std::string& rec : split_records(read_file(dir + "/run.raw"))) {
@@ -44,7 +45,9 @@ std::vector<Pass> record(const std::string& dir, int passes, const std::string& 
 // Sixel carries whole percentages; xterm makes them X's 16-bit components,
 // of which a 24-bit screen keeps the high 8 bits.
 uint32_t through_percent(uint32_t c) {
-  const auto back = [](uint32_t v) { return static_cast<uint32_t>(sixel_percent(static_cast<int>(v)) * 65535 / 100) >> 8; };
+  const auto back = [](uint32_t v) {
+    return static_cast<uint32_t>(sixel_percent(static_cast<int>(v)) * 65535 / 100) >> 8;
+  };
   return back(c >> 16 & 0xFF) << 16 | back(c >> 8 & 0xFF) << 8 | back(c & 0xFF);
 }
 
@@ -75,7 +78,8 @@ Box not_white(const xvfb::Shot& s, const xvfb::Geometry& window) {
   Box b{s.w, s.h, 0, 0};
   for (int y = window.y; y < std::min(s.h, window.y + window.h); y++)
     for (int x = window.x; x < std::min(s.w, window.x + window.w); x++)
-      if (s.at(x, y) != 0xFFFFFF) b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+      if (s.at(x, y) != 0xFFFFFF)
+        b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
   return b;
 }
 
@@ -110,12 +114,12 @@ pid_t child_of(pid_t parent, const std::string& name) {
 // A terminal program on a display of its own running the demo at four
 // passes a second; what it shows is compared with the record.
 struct Terminal {
-  const char* name;          // its X class, for xdotool
+  const char* name;               // its X class, for xdotool
   std::vector<std::string> argv;  // up to the command it runs
   std::vector<std::string> env;
-  uint32_t (*colour)(uint32_t);   // what a record's colour shows as
-  int cell_w, cell_h;             // for the cursor left at the end
-  bool may_fail_to_start;         // skipped, with its own words, when it cannot start here
+  uint32_t (*colour)(uint32_t);  // what a record's colour shows as
+  int cell_w, cell_h;            // for the cursor left at the end
+  bool may_fail_to_start;        // skipped, with its own words, when it cannot start here
 };
 
 void shows_the_record(const Terminal& t) {
@@ -128,8 +132,8 @@ void shows_the_record(const Terminal& t) {
   ASSERT_EQ(400u, passes.size());
   std::vector<std::string> argv = t.argv;
   argv.insert(argv.end(), {"sh", "-c",
-                           "echo $$ > pid; MODE13_PASS_RATE=4 " + bin_path("mode13-term") + " --data " + MODE13_DATA_DIR +
-                               " 2> err.txt; echo $? > status.txt; sleep 60"});
+                           "echo $$ > pid; MODE13_PASS_RATE=4 " + bin_path("mode13-term") + " --data " +
+                               MODE13_DATA_DIR + " 2> err.txt; echo $? > status.txt; sleep 60"});
   std::vector<std::string> env = {"DISPLAY=" + server.display, "COLORTERM="};
   env.insert(env.end(), t.env.begin(), t.env.end());
   xvfb::Child term = xvfb::spawn(argv, dir, env);
@@ -195,11 +199,14 @@ TEST(TermReal, XtermShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
     if (find_program(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   // 120 x 40 cells of xterm's 6 x 13 font: 720 x 507 pixels above the spare
   // last row, two whole steps (640 x 480). Sixel chosen from xterm's answers.
-  shows_the_record(Terminal{"xterm",
-                            {find_program("xterm"), "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256",
-                             "-geometry", "120x40+0+0", "-e"},
-                            {"MODE13_GRAPHICS="},
-                            through_percent, 6, 13, false});
+  shows_the_record(Terminal{
+      "xterm",
+      {find_program("xterm"), "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "120x40+0+0", "-e"},
+      {"MODE13_GRAPHICS="},
+      through_percent,
+      6,
+      13,
+      false});
 }
 
 TEST(TermReal, KittyShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
@@ -214,5 +221,8 @@ TEST(TermReal, KittyShowsTheRecordedPassesExactlyAndIsGivenBackClean) {
                             {find_program("kitty"), "--config", "NONE", "-o", "background=#ffffff", "-o",
                              "foreground=#000000", "-o", "cursor_blink_interval=0", "-o", "cursor=#000000"},
                             {"MODE13_GRAPHICS=kitty", "LIBGL_ALWAYS_SOFTWARE=1"},
-                            [](uint32_t c) { return c; }, 9, 20, true});
+                            [](uint32_t c) { return c; },
+                            9,
+                            20,
+                            true});
 }

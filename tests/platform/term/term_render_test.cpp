@@ -30,8 +30,8 @@ struct Picture {
 const std::vector<Picture>& recorded() {
   static std::vector<Picture> pictures = [] {
     std::string dir = make_temp_dir("term-render");
-    ProcessResult r = run_process({bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes", "102",
-                                   "-o", dir + "/run.raw"}, dir);
+    ProcessResult r = run_process(
+        {bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes", "102", "-o", dir + "/run.raw"}, dir);
     std::vector<std::string> records = split_records(read_file(dir + "/run.raw"));
     std::vector<Picture> out;
     for (int pass : {40, 100, 101}) {

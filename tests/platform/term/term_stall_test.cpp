@@ -48,8 +48,8 @@ TEST(TermStall, PicturesAreSkippedWhileTheTerminalTakesNoBytesAndPassesGoOn) {
   const std::string program = bin_path("mode13-term"), err = dir + "/err.txt";
   const int errfd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(errfd, 0);
-  const pid_t pid = start_child(ChildSpec{{program}, MODE13_DATA_DIR, {"COLORTERM=truecolor", "MODE13_TERM_STATS=1"},
-                                          kChildTty, kChildTty, errfd, slave});
+  const pid_t pid = start_child(ChildSpec{
+      {program}, MODE13_DATA_DIR, {"COLORTERM=truecolor", "MODE13_TERM_STATS=1"}, kChildTty, kChildTty, errfd, slave});
   close(errfd);
   ASSERT_GE(pid, 0);
   // Four seconds with nothing taken, then a second of reading, then Escape.

@@ -34,12 +34,12 @@ const WebKeyCase kWebKeyCases[] = {
     {"Digit1", "!", kWebShift, {'!'}, true},
     // The character the layout types, not the key's place: AZERTY's A key.
     {"KeyQ", "a", 0, {'a'}, true},
-    {"Quote", "\xC3\xA9", 0, {'?'}, true},        // é: beyond ASCII
+    {"Quote", "\xC3\xA9", 0, {'?'}, true},                                     // é: beyond ASCII
     {"KeyE", "\xE2\x82\xAC", kWebAltGraph | kWebCtrl | kWebAlt, {'?'}, true},  // € by AltGr
     {"KeyA", "a", kWebCtrl, {1}, false},
     {"KeyC", "C", kWebCtrl | kWebShift, {3}, false},
     {"KeyZ", "z", kWebCtrl, {26}, false},
-    {"KeyA", "q", kWebCtrl, {17}, false},          // Ctrl+Q on AZERTY
+    {"KeyA", "q", kWebCtrl, {17}, false},  // Ctrl+Q on AZERTY
     {"KeyA", "a", kWebCtrl | kWebAlt, {}, false},
     {"Digit1", "1", kWebCtrl, {}, false},
     {"KeyR", "r", kWebMeta, {}, false},

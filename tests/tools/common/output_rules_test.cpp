@@ -84,9 +84,9 @@ TEST(OutputRules, LongNamesAndDanglingLinksAreWritten) {
 TEST(OutputRules, AnOutputInAFolderDeeperThanPathMaxLandsThere) {
   std::string dir = make_temp_dir("deep");
   std::string step(200, 'd');
-  std::string script = "set -e; cd '" + dir + "'; for i in $(seq 24); do mkdir " + step + "; cd " + step +
-                       "; done; '" + bin_path("mode13-record") + "' --data '" + data_path("") +
-                       "' --passes 3 -o out.raw; '" + bin_path("fli") + "' decode '" + data_path("orbit.fli") +
+  std::string script = "set -e; cd '" + dir + "'; for i in $(seq 24); do mkdir " + step + "; cd " + step + "; done; '" +
+                       bin_path("mode13-record") + "' --data '" + data_path("") + "' --passes 3 -o out.raw; '" +
+                       bin_path("fli") + "' decode '" + data_path("orbit.fli") +
                        "' --count 2 -o fli.raw; stat -c %s out.raw fli.raw; ls -A | wc -l";
   ProcessResult r = run_process({"/bin/bash", "-c", script}, dir);
   EXPECT_EQ(0, r.status) << r.err;

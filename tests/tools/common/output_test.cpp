@@ -131,7 +131,7 @@ TEST(CliOutput, AFinishedRunReplacesTheOldFileAsDocumented) {
     ProcessResult r = run_process(with(run, {"-o", dir + "/" + name}), "");
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(want.out == read_file(dir + "/old.raw"));
-    struct stat st{};
+    struct stat st = {};
     ASSERT_EQ(0, stat((dir + "/old.raw").c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
     EXPECT_TRUE(fs::is_symlink(dir + "/link.raw"));
@@ -166,11 +166,10 @@ TEST(CliOutput, ARunEndedBySignalLeavesTheOldFileAndNoTemporaryOne) {
     std::string dir = make_temp_dir("signal-out");
     write_file(dir + "/old.raw", std::string("precious bytes\n"));
     // No core file of SIGQUIT's, wherever the system puts them.
-    xvfb::Child run = xvfb::spawn(
-        {"/bin/sh", "-c",
-         "ulimit -c 0; exec '" + bin_path("mode13-record") + "' --data '" + data +
-             "' --passes 100000 --max-size 100000000000 -o '" + dir + "/old.raw'"},
-        cwd, {});
+    xvfb::Child run = xvfb::spawn({"/bin/sh", "-c",
+                                   "ulimit -c 0; exec '" + bin_path("mode13-record") + "' --data '" + data +
+                                       "' --passes 100000 --max-size 100000000000 -o '" + dir + "/old.raw'"},
+                                  cwd, {});
     bool started = false;
     for (int i = 0; i < 2000 && !started && xvfb::running(run); i++) {
       started = writes_into(run.pid, dir);
@@ -197,8 +196,8 @@ TEST(CliOutput, TheDemosLinesStayOffARecordStream) {
   EXPECT_EQ(0u, font.err.find("Font file not found\n")) << font.err;
 
   std::string no_earth = linked_data_folder("stream-noearth", "earth.fli");
-  ProcessResult earth = run_process(
-      {bin_path("mode13-record"), "--data", no_earth, "--passes", "30", "--key", "10:32", "-o", "-"}, "");
+  ProcessResult earth =
+      run_process({bin_path("mode13-record"), "--data", no_earth, "--passes", "30", "--key", "10:32", "-o", "-"}, "");
   EXPECT_EQ(1, earth.status);
   // Passes 0 to 10 were presented; pass 11 opens earth.fli and fails.
   EXPECT_EQ(11u * 65024, earth.out.size());

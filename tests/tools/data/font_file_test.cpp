@@ -29,7 +29,8 @@ std::map<unsigned, std::vector<uint8_t>> unifont(unsigned lo, unsigned hi) {
     if (code < lo || code > hi) continue;
     std::string hex = line.substr(line.find(':') + 1);
     std::vector<uint8_t> rows;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) rows.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      rows.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     glyphs[code] = rows;
   }
   return glyphs;
@@ -115,7 +116,8 @@ TEST(FontFile, ComposedSyllablesStayCloseToUnifonts) {
         ASSERT_EQ(32u, want.size());
         compose_syllable(johab_of(l, v, t));
         int d = 0;
-        for (int i = 0; i < 32; i++) d += __builtin_popcount(want[static_cast<size_t>(i)] ^ syllable_state().syllable_bitmap[i]);
+        for (int i = 0; i < 32; i++)
+          d += __builtin_popcount(want[static_cast<size_t>(i)] ^ syllable_state().syllable_bitmap[i]);
         differing += d;
         if (d > worst) {
           worst = d;

@@ -83,8 +83,8 @@ std::vector<std::pair<int, int>> colour_packets(const std::string& b, const Chun
 // The player's pictures of the file, decoded by `fli decode` in the data
 // folder.
 std::vector<std::string> decode(const std::string& name, uint32_t count) {
-  ProcessResult r = run_process({bin_path("fli"), "decode", name, "--count", std::to_string(count), "-o", "-"},
-                                MODE13_DATA_DIR);
+  ProcessResult r =
+      run_process({bin_path("fli"), "decode", name, "--count", std::to_string(count), "-o", "-"}, MODE13_DATA_DIR);
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ(0u, r.out.size() % kRecord);
   return split_records(r.out);
@@ -181,9 +181,9 @@ TEST_P(SceneFile, FFmpegDecodesThePlayersPictures) {
   std::vector<std::string> ours = decode(name(), count);
   std::string ffmpeg = find_program("ffmpeg");
   ASSERT_FALSE(ffmpeg.empty()) << "ffmpeg is a listed dependency of the tests";
-  ProcessResult ref = run_process({ffmpeg, "-v", "error", "-i", name(), "-fps_mode", "passthrough", "-f",
-                                   "rawvideo", "-pix_fmt", "pal8", "-"},
-                                  MODE13_DATA_DIR);
+  ProcessResult ref = run_process(
+      {ffmpeg, "-v", "error", "-i", name(), "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "pal8", "-"},
+      MODE13_DATA_DIR);
   ASSERT_EQ(0, ref.status) << ref.err;
   std::vector<std::string> theirs = split_records(ref.out);
   ASSERT_EQ(count, ours.size());
@@ -203,8 +203,8 @@ TEST_P(SceneFile, RingFrameBringsBackTheFirstPictureWithoutASeam) {
   // The step from the last picture into the first looks like the steps
   // around it: no jump, no pause.
   double seam = change(r[n - 1], r[n]);
-  double around = (change(r[n - 3], r[n - 2]) + change(r[n - 2], r[n - 1]) + change(r[0], r[1]) +
-                   change(r[1], r[2])) / 4;
+  double around =
+      (change(r[n - 3], r[n - 2]) + change(r[n - 2], r[n - 1]) + change(r[0], r[1]) + change(r[1], r[2])) / 4;
   EXPECT_GT(seam, around * 0.75);
   EXPECT_LT(seam, around * 1.25);
 }
@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(BothAnimations, SceneFile, testing::Values("orbit.fli",
 
 TEST(SceneBuilder, SecondRunWritesTheSameBytes) {
   std::string dir = make_temp_dir("scenes");
-  ProcessResult r = run_process({bin_path("make_scenes"), "--day", "/usr/share/xplanet/images/earth.jpg",
-                                 "--night", "/usr/share/xplanet/images/night.jpg", "-o", dir},
+  ProcessResult r = run_process({bin_path("make_scenes"), "--day", "/usr/share/xplanet/images/earth.jpg", "--night",
+                                 "/usr/share/xplanet/images/night.jpg", "-o", dir},
                                 dir);
   ASSERT_EQ(0, r.status) << r.err;
   for (const char* name : {"orbit.fli", "earth.fli"})

@@ -45,7 +45,8 @@ TEST(EncodeColours, ReservedEntriesTakeTheFilesColoursAndAreNotUsed) {
   }
   ProcessResult r = run_tool("fli", args);
   ASSERT_EQ(0, r.status) << r.err;
-  Decoded orbit = decode_frames(data_path("orbit.fli"), 320, 200, 1), ours = decode_frames(dir + "/out.fli", 320, 200, 3);
+  Decoded orbit = decode_frames(data_path("orbit.fli"), 320, 200, 1),
+          ours = decode_frames(dir + "/out.fli", 320, 200, 3);
   ASSERT_EQ(3u, ours.indices.size());
   for (size_t k = 0; k < 3; k++) {
     for (int e = 224 * 3; e < 768; e++) EXPECT_EQ(orbit.palettes[0][e], ours.palettes[k][e]) << "entry " << e / 3;
@@ -55,12 +56,13 @@ TEST(EncodeColours, ReservedEntriesTakeTheFilesColoursAndAreNotUsed) {
   }
   // The file that lends its palette is an input: it is never the output.
   write_file(dir + "/lender.fli", read_file(data_path("orbit.fli")));
-  ProcessResult same = run_tool("fli", {"encode", "--reserve", "224-255:" + dir + "/lender.fli", "-o",
-                                        dir + "/lender.fli", dir + "/0.png"});
+  ProcessResult same = run_tool(
+      "fli", {"encode", "--reserve", "224-255:" + dir + "/lender.fli", "-o", dir + "/lender.fli", dir + "/0.png"});
   EXPECT_EQ(1, same.status);
   EXPECT_EQ(read_file(data_path("orbit.fli")), read_file(dir + "/lender.fli"));
   // A file without a palette of its own cannot lend one.
-  ProcessResult bad = run_tool("fli", {"encode", "--reserve", "0-9:" + dir + "/0.png", "-o", dir + "/x.fli", dir + "/0.png"});
+  ProcessResult bad =
+      run_tool("fli", {"encode", "--reserve", "0-9:" + dir + "/0.png", "-o", dir + "/x.fli", dir + "/0.png"});
   EXPECT_EQ(1, bad.status);
   EXPECT_NE(std::string::npos, bad.err.find(dir + "/0.png: no palette")) << bad.err;
 }
@@ -78,8 +80,8 @@ TEST(EncodeColours, APaletteAFrameFitsEachPictureBetter) {
   }
   double error[2] = {0, 0};
   for (int per_frame = 0; per_frame < 2; per_frame++) {
-    std::vector<std::string> args = {"encode", "--flc", "--colors", "16", "--palette", per_frame ? "per-frame" : "one",
-                                     "-o", dir + "/out.flc"};
+    std::vector<std::string> args = {
+        "encode", "--flc", "--colors", "16", "--palette", per_frame ? "per-frame" : "one", "-o", dir + "/out.flc"};
     args.insert(args.end(), inputs.begin(), inputs.end());
     ProcessResult r = run_tool("fli", args);
     ASSERT_EQ(0, r.status) << r.err;
@@ -102,11 +104,13 @@ TEST(EncodeColours, ColorsBoundsTheEntriesAnIndexedPictureMayKeep) {
   std::string dir = make_temp_dir("enc-colors");
   std::vector<uint8_t> rows;
   for (int i = 0; i < 32; i++) rows.push_back(static_cast<uint8_t>(i % 4));
-  write_png(dir + "/in.png", PngSpec{8, 4, PNG_COLOR_TYPE_PALETTE, 8, rows,
-                                     {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}, false, {}});
+  write_png(
+      dir + "/in.png",
+      PngSpec{
+          8, 4, PNG_COLOR_TYPE_PALETTE, 8, rows, {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}, false, {}});
   for (int colors : {4, 2}) {
-    ProcessResult r = run_tool("fli", {"encode", "--flc", "--colors", std::to_string(colors), "-o", dir + "/out.flc",
-                                       dir + "/in.png"});
+    ProcessResult r = run_tool(
+        "fli", {"encode", "--flc", "--colors", std::to_string(colors), "-o", dir + "/out.flc", dir + "/in.png"});
     ASSERT_EQ(0, r.status) << r.err;
     Decoded d = decode_frames(dir + "/out.flc", 8, 4, 1);
     ASSERT_EQ(1u, d.indices.size());

@@ -16,11 +16,13 @@ using namespace encode_fixture;
 namespace {
 
 ProcessResult fli(const std::vector<std::string>& args, const std::string& input = "") {
-  return run_process([&] {
-    std::vector<std::string> argv = {bin_path("fli")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-  }(), "", input);
+  return run_process(
+      [&] {
+        std::vector<std::string> argv = {bin_path("fli")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+      }(),
+      "", input);
 }
 
 uint32_t le_at(const std::string& s, size_t at, int bytes) {
@@ -31,7 +33,8 @@ uint32_t le_at(const std::string& s, size_t at, int bytes) {
 
 // Six colours far apart, so that each comes back exactly whatever form the
 // file holds it in.
-const uint8_t kColours[6][3] = {{0, 0, 0}, {250, 20, 30}, {20, 200, 40}, {30, 40, 220}, {240, 230, 10}, {128, 128, 128}};
+const uint8_t kColours[6][3] = {{0, 0, 0},     {250, 20, 30},  {20, 200, 40},
+                                {30, 40, 220}, {240, 230, 10}, {128, 128, 128}};
 constexpr int kW = 8, kH = 6;
 int colour_at(int x, int y) { return (x + 2 * y) % 6; }
 
@@ -57,6 +60,8 @@ std::vector<uint8_t> pack(const std::vector<std::vector<int>>& rows, int depth) 
   return out;
 }
 
+// The cases read as a table: one PNG layout to a line.
+// clang-format off
 std::vector<PngCase> png_cases() {
   std::vector<PngCase> cases;
   auto each = [](auto sample) {
@@ -135,6 +140,7 @@ std::vector<PngCase> png_cases() {
                    })});
   return cases;
 }
+// clang-format on
 
 // Every colour type and depth comes through with its colours, for both
 // forms; a few colours are kept exactly even where they are quantized.
@@ -206,8 +212,10 @@ TEST(EncodeInputs, AGifWithLocalTablesComesBackInItsColours) {
 
 // FFmpeg's SSIM of a pal8 raw file against the PNG stream it was made from.
 double ssim_against(const std::string& raw, const std::string& size, const std::string& pngs) {
-  ProcessResult r = run_process({ffmpeg_path(), "-v", "info", "-f", "rawvideo", "-pix_fmt", "pal8", "-s", size, "-i", raw,
-                                 "-f", "png_pipe", "-i", "-", "-lavfi", "[0:v][1:v]ssim", "-f", "null", "-"}, "", pngs);
+  ProcessResult r =
+      run_process({ffmpeg_path(), "-v", "info",     "-f", "rawvideo", "-pix_fmt", "pal8",           "-s", size,   "-i",
+                   raw,           "-f", "png_pipe", "-i", "-",        "-lavfi",   "[0:v][1:v]ssim", "-f", "null", "-"},
+                  "", pngs);
   size_t at = r.err.find("All:");
   EXPECT_NE(std::string::npos, at) << r.err;
   return at == std::string::npos ? 0 : std::stod(r.err.substr(at + 4));
@@ -221,7 +229,8 @@ TEST(EncodeInputs, AStreamOfPngsFromFFmpegBecomesAnAnimationAtTheRateGiven) {
   std::string dir = make_temp_dir("enc-stream");
   const std::string ffmpeg = ffmpeg_path();
   ProcessResult src = run_process({ffmpeg, "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10",
-                                   "-frames:v", "12", "-f", "image2pipe", "-c:v", "png", "-"}, "");
+                                   "-frames:v", "12", "-f", "image2pipe", "-c:v", "png", "-"},
+                                  "");
   ASSERT_EQ(0, src.status) << src.err;
   ProcessResult r = fli({"encode", "--flc", "--rate", "10", "-o", dir + "/out.flc", "-"}, src.out);
   ASSERT_EQ(0, r.status) << r.err;
@@ -231,8 +240,9 @@ TEST(EncodeInputs, AStreamOfPngsFromFFmpegBecomesAnAnimationAtTheRateGiven) {
   ProcessResult raw = run_tool("fli", {"decode", dir + "/out.flc", "--count", "12", "-o", dir + "/out.raw"});
   ASSERT_EQ(0, raw.status) << raw.err;
   ProcessResult theirs = run_process({ffmpeg, "-v", "error", "-f", "png_pipe", "-i", "-", "-lavfi",
-                                      "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none",
-                                      "-f", "rawvideo", "-pix_fmt", "pal8", dir + "/theirs.raw"}, "", src.out);
+                                      "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none", "-f",
+                                      "rawvideo", "-pix_fmt", "pal8", dir + "/theirs.raw"},
+                                     "", src.out);
   ASSERT_EQ(0, theirs.status) << theirs.err;
   double ours = ssim_against(dir + "/out.raw", "96x64", src.out);
   double ffmpeg_own = ssim_against(dir + "/theirs.raw", "96x64", src.out);
@@ -248,7 +258,8 @@ TEST(EncodeInputs, ReEncodingAFlicKeepsItsPicturesAndTiming) {
   ASSERT_EQ(0, fli_again.status) << fli_again.err;
   ProcessResult flc = fli({"encode", "--flc", "-o", dir + "/again.flc", orbit});
   ASSERT_EQ(0, flc.status) << flc.err;
-  std::string original = read_file(orbit), again = read_file(dir + "/again.fli"), as_flc = read_file(dir + "/again.flc");
+  std::string original = read_file(orbit), again = read_file(dir + "/again.fli"),
+              as_flc = read_file(dir + "/again.flc");
   EXPECT_EQ(le_at(original, 6, 2), le_at(again, 6, 2)) << "frames";
   EXPECT_EQ(le_at(original, 16, 2), le_at(again, 16, 2)) << "speed";
   EXPECT_EQ((le_at(original, 16, 2) * 1000 + 35) / 70, le_at(as_flc, 16, 4)) << "the same pace in milliseconds";
@@ -293,9 +304,13 @@ TEST(EncodeInputs, BadInputsEndWithOneLineNamingTheFileAndNoOutput) {
       {{"--flc", "-"}, png + "GIF89a, not a PNG", "standard input", {"PNG file 2", "not a PNG file"}},
       // A chunk that claims half a gigabyte and brings eight bytes; one
       // that claims a gigabyte.
-      {{"--flc", "-"}, png.substr(0, 8) + std::string("\x20\x00\x00\x00IDAT", 8) + "12345678", "standard input",
+      {{"--flc", "-"},
+       png.substr(0, 8) + std::string("\x20\x00\x00\x00IDAT", 8) + "12345678",
+       "standard input",
        {"ends inside a PNG file"}},
-      {{"--flc", "-"}, png.substr(0, 8) + std::string("\x3F\xFF\xFF\xFFIDAT", 8) + "12345678", "standard input",
+      {{"--flc", "-"},
+       png.substr(0, 8) + std::string("\x3F\xFF\xFF\xFFIDAT", 8) + "12345678",
+       "standard input",
        {"past 1 GiB"}},
       {{"--flc", dir + "/many.gif"}, "", dir + "/many.gif", {"more than 65535 frames"}},
       {{"--flc", dir + "/missing.gif"}, "", dir + "/missing.gif", {"No such file"}},

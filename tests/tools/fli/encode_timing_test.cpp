@@ -35,8 +35,15 @@ std::vector<std::string> inputs(const std::string& dir, int width, int height, c
   }
   std::vector<GifFrame> frames;
   for (size_t i = 0; i < delays_cs.size(); i++)
-    frames.push_back(GifFrame{0, 0, width, height, std::vector<uint8_t>(width * height, static_cast<uint8_t>(i % 8)),
-                              delays_cs[i], DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}});
+    frames.push_back(GifFrame{0,
+                              0,
+                              width,
+                              height,
+                              std::vector<uint8_t>(width * height, static_cast<uint8_t>(i % 8)),
+                              delays_cs[i],
+                              DISPOSE_DO_NOT,
+                              NO_TRANSPARENT_COLOR,
+                              {}});
   write_gif(dir + "/in.gif", width, height, table, 0, frames);
   return {dir + "/in.gif"};
 }
@@ -47,8 +54,8 @@ TEST(EncodeTiming, TheInputsOwnTimesArePlayedAtACommonStep) {
     bool fli;
     std::vector<int> delays_cs;  // empty: three PNGs
     std::vector<std::string> options;
-    uint32_t speed;   // the header's: 1/70 s or ms
-    uint32_t frames;  // before the ring frame
+    uint32_t speed;          // the header's: 1/70 s or ms
+    uint32_t frames;         // before the ring frame
     std::vector<int> shown;  // which picture each frame shows
   };
   const Case cases[] = {

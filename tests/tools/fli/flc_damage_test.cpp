@@ -27,8 +27,9 @@ void set32(Bytes& b, size_t at, uint32_t v) {
 
 Bytes small_file() {
   flc::Picture p{5, 4, Bytes(20, 3), Bytes(768, 9)};
-  return flc::file(5, 4, 50, {fixture::frame({fixture::chunk(4, flc::color256_all(p.palette)), fixture::chunk(15, flc::brun(p))}),
-                              fixture::frame({fixture::chunk(13, {})})});
+  return flc::file(5, 4, 50,
+                   {fixture::frame({fixture::chunk(4, flc::color256_all(p.palette)), fixture::chunk(15, flc::brun(p))}),
+                    fixture::frame({fixture::chunk(13, {})})});
 }
 
 ProcessResult fli(const std::vector<std::string>& args) { return run_tool("fli", args); }
@@ -108,11 +109,12 @@ TEST(DamagedFlc, WordDeltasPastThePictureStopAtItsBottom) {
 TEST(DamagedFlc, FilesCutAnywhereDecodeOrFailWithOneLine) {
   flc::Picture a{7, 3, Bytes(21, 1), Bytes(768, 2)}, b = a;
   for (int i = 0; i < 21; i++) b.pixels[i] = static_cast<uint8_t>(i * 5);
-  Bytes whole = flc::file(7, 3, 10, {fixture::frame({fixture::chunk(4, flc::color256_all(a.palette)), fixture::chunk(15, flc::brun(a))}),
-                                     fixture::frame({fixture::chunk(7, flc::ss2(a, b))}),
-                                     fixture::frame({fixture::chunk(12, flc::lc(b, a))}),
-                                     fixture::frame({fixture::chunk(16, b.pixels)})},
-                          flc::cel_prefix(1, 2));
+  Bytes whole =
+      flc::file(7, 3, 10,
+                {fixture::frame({fixture::chunk(4, flc::color256_all(a.palette)), fixture::chunk(15, flc::brun(a))}),
+                 fixture::frame({fixture::chunk(7, flc::ss2(a, b))}),
+                 fixture::frame({fixture::chunk(12, flc::lc(b, a))}), fixture::frame({fixture::chunk(16, b.pixels)})},
+                flc::cel_prefix(1, 2));
   std::string dir = make_temp_dir("cut-flc");
   for (size_t n = 0; n < whole.size(); n += 4) {
     std::string path = dir + "/cut.flc";

@@ -18,10 +18,12 @@ TEST(FlcInfo, ShowsTheFlcHeaderThePrefixAndEveryFrameWithItsChunks) {
   flc::Picture a{7, 3, Bytes(21, 2), Bytes(768, 4)}, b = a;
   b.pixels[20] = 9;
   Bytes padded(8 * 3, 1);  // a copy of rows padded to four bytes
-  Bytes file = flc::file(7, 3, 66, {fixture::frame({fixture::chunk(4, flc::color256_all(a.palette)), fixture::chunk(15, flc::brun(a))}),
-                                    fixture::frame({fixture::chunk(7, flc::ss2(a, b)), fixture::chunk(18, Bytes(8, 0))}),
-                                    fixture::frame({fixture::chunk(16, padded)}), fixture::frame({fixture::chunk(16, a.pixels)})},
-                         flc::cel_prefix(5, -3));
+  Bytes file =
+      flc::file(7, 3, 66,
+                {fixture::frame({fixture::chunk(4, flc::color256_all(a.palette)), fixture::chunk(15, flc::brun(a))}),
+                 fixture::frame({fixture::chunk(7, flc::ss2(a, b)), fixture::chunk(18, Bytes(8, 0))}),
+                 fixture::frame({fixture::chunk(16, padded)}), fixture::frame({fixture::chunk(16, a.pixels)})},
+                flc::cel_prefix(5, -3));
   std::string dir = make_temp_dir("flc-info");
   write_file(dir + "/a.cel", file);
   ProcessResult r = info(dir + "/a.cel");
@@ -29,9 +31,8 @@ TEST(FlcInfo, ShowsTheFlcHeaderThePrefixAndEveryFrameWithItsChunks) {
   EXPECT_EQ("", r.err);
   for (const char* line : {"magic 0xAF12 (FLC)", "frames 3 and a ring frame", "width 7 height 3 depth 8",
                            "speed 66 ms a frame", "frame 1 at 214, frame 2 at ", "Animator Pro cel placed at 5, -3",
-                           "prefix at 128: size 86, magic 0xF100, 1 chunks (passed over)",
-                           "frame 1 at 214: ", "FLI_256_COLOR 778, FLI_BRUN ", "FLI_SS2 ", "FLI_PSTAMP (skipped) 14",
-                           "frame 4 (ring) at "})
+                           "prefix at 128: size 86, magic 0xF100, 1 chunks (passed over)", "frame 1 at 214: ",
+                           "FLI_256_COLOR 778, FLI_BRUN ", "FLI_SS2 ", "FLI_PSTAMP (skipped) 14", "frame 4 (ring) at "})
     EXPECT_NE(std::string::npos, r.out.find(line)) << line << "\n" << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("fault")) << r.out;
 }
@@ -41,8 +42,8 @@ TEST(FlcInfo, FaultsAreCountedAtTheFilesOwnSize) {
   bw_u16(lc, 2);
   bw_u16(lc, 2);  // rows 2 and 3 of a picture of 3 rows
   lc.insert(lc.end(), {0, 0});
-  Bytes file = flc::file(7, 3, 10, {fixture::frame({fixture::chunk(12, lc), fixture::chunk(16, Bytes(20, 0))}),
-                                    fixture::frame({})});
+  Bytes file = flc::file(
+      7, 3, 10, {fixture::frame({fixture::chunk(12, lc), fixture::chunk(16, Bytes(20, 0))}), fixture::frame({})});
   std::string dir = make_temp_dir("flc-info-faults");
   write_file(dir + "/f.flc", file);
   ProcessResult r = info(dir + "/f.flc");

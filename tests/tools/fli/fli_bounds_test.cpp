@@ -39,8 +39,8 @@ constexpr bool kAddressSanitizer = false;
 // minute at most. AddressSanitizer's shadow memory counts as data, so its
 // build runs without the limit.
 ProcessResult fli_in_256mb(const std::vector<std::string>& args, const std::string& cwd) {
-  std::string command = std::string(kAddressSanitizer ? "" : "ulimit -d 262144; ") + "exec timeout 60 '" +
-                        bin_path("fli") + "'";
+  std::string command =
+      std::string(kAddressSanitizer ? "" : "ulimit -d 262144; ") + "exec timeout 60 '" + bin_path("fli") + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   return run_process({"/bin/bash", "-c", command}, cwd);
 }
@@ -127,8 +127,8 @@ void cut_while_running(xvfb::Child& run, const std::string& file) {
 TEST(FliBounds, AFileCutWhileDecodedEndsWithTheDamagedLine) {
   std::string dir = make_temp_dir("cut-decode");
   copy_file(data_path("earth.fli"), dir + "/earth.fli");
-  xvfb::Child run = xvfb::spawn(
-      {bin_path("fli"), "decode", dir + "/earth.fli", "--count", "2000000", "-o", "/dev/null"}, dir, {});
+  xvfb::Child run =
+      xvfb::spawn({bin_path("fli"), "decode", dir + "/earth.fli", "--count", "2000000", "-o", "/dev/null"}, dir, {});
   ASSERT_NO_FATAL_FAILURE(cut_while_running(run, dir + "/earth.fli"));
   EXPECT_EQ(1, xvfb::wait_exit(run, 120).value_or(-1));
   xvfb::stop(run);
@@ -142,8 +142,8 @@ TEST(FliBounds, ADataFileCutUnderModeRecordDoesNotEndTheRun) {
   fs::remove(dir + "/orbit.fli");
   copy_file(data_path("orbit.fli"), dir + "/orbit.fli");
   copy_file(data_path("earth.fli"), dir + "/earth.fli");
-  xvfb::Child run = xvfb::spawn({bin_path("mode13-record"), "--data", dir, "--passes", "400000", "--max-size", "100000000000", "--key",
-                                 "1:32", "-o", "/dev/null"},
+  xvfb::Child run = xvfb::spawn({bin_path("mode13-record"), "--data", dir, "--passes", "400000", "--max-size",
+                                 "100000000000", "--key", "1:32", "-o", "/dev/null"},
                                 dir, {});
   ASSERT_NO_FATAL_FAILURE(cut_while_running(run, dir + "/earth.fli"));
   fs::resize_file(dir + "/orbit.fli", 1000);

@@ -16,7 +16,9 @@ namespace {
 
 using check_fixtures::Damaged;
 
-std::string rgb_of(const flc::Picture& p) { return readers::rgb_of(p.pixels.data(), p.palette.data(), p.pixels.size()); }
+std::string rgb_of(const flc::Picture& p) {
+  return readers::rgb_of(p.pixels.data(), p.palette.data(), p.pixels.size());
+}
 
 std::string top6(std::string s) {
   for (char& c : s) c = static_cast<char>(static_cast<uint8_t>(c) >> 2);
@@ -103,7 +105,8 @@ TEST(FliCheckReaders, EachDefectDoesToEachReaderWhatTheCheckSays) {
     }
     for (int r = 0; r < kReaders; r++)
       if (want[r] != measured[r])
-        wrong += d.name + ": " + kReaderNames[r] + " " + effect_name(measured[r]) + ", the table says " + effect_name(want[r]) + "\n";
+        wrong += d.name + ": " + kReaderNames[r] + " " + effect_name(measured[r]) + ", the table says " +
+                 effect_name(want[r]) + "\n";
   }
   EXPECT_EQ("", wrong);
 }

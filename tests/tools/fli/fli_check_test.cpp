@@ -49,8 +49,12 @@ TEST(FliCheck, StatusIsOneForAFaultAndZeroForASoundFileOrANoteAlone) {
   struct Case {
     std::string name;
     int status;
-  } cases[] = {{"sound.flc", 0}, {"sound.fli", 0}, {"second_key_frame.flc", 0}, {"no_ring_frame.flc", 1},
-               {"size_one_past_end.flc", 1}, {"copy_size_2_short.flc", 1}};
+  } cases[] = {{"sound.flc", 0},
+               {"sound.fli", 0},
+               {"second_key_frame.flc", 0},
+               {"no_ring_frame.flc", 1},
+               {"size_one_past_end.flc", 1},
+               {"copy_size_2_short.flc", 1}};
   std::vector<Damaged> all = check_fixtures::damaged_files();
   for (const Damaged& s : check_fixtures::sound_files()) all.push_back(s);
   for (const Case& c : cases) {
@@ -60,7 +64,8 @@ TEST(FliCheck, StatusIsOneForAFaultAndZeroForASoundFileOrANoteAlone) {
       ProcessResult r = run_tool("fli", {"check", path});
       EXPECT_EQ(c.status, r.status) << c.name << ": " << r.out << r.err;
       // A line a defect, and a last one when the file is sound.
-      EXPECT_EQ(static_cast<int>(d.defects.size()) + (c.status == 0 ? 1 : 0), count_lines(r.out)) << c.name << ": " << r.out;
+      EXPECT_EQ(static_cast<int>(d.defects.size()) + (c.status == 0 ? 1 : 0), count_lines(r.out))
+          << c.name << ": " << r.out;
       ProcessResult q = run_tool("fli", {"check", "--quiet", path});
       EXPECT_EQ(c.status, q.status) << c.name;
       EXPECT_EQ("", q.out + q.err) << c.name;
@@ -73,8 +78,9 @@ TEST(FliCheck, ALineNamesTheFileTheFrameTheChunkAndTheReadersBroken) {
     if (d.name != "copy_size_4_past_frame.flc") continue;
     std::string path = put_test_file("fli-check-line", d.name, d.bytes);
     ProcessResult r = run_tool("fli", {"check", path});
-    EXPECT_EQ(path + ": frame 1 chunk 2: chunk of type 16, size 2570, runs 4 bytes past the frame's end "
-                     "[Pillow refuses the file]\n",
+    EXPECT_EQ(path +
+                  ": frame 1 chunk 2: chunk of type 16, size 2570, runs 4 bytes past the frame's end "
+                  "[Pillow refuses the file]\n",
               r.out);
   }
 }
@@ -120,8 +126,21 @@ TEST(FliCheck, WhatIsNoFlicFileIsOneLineAndStatusOne) {
   } cases[] = {
       {"short.flc", Bytes(40, 0), "not a FLIC file: 40 bytes, shorter than the 128-byte header"},
       {"png.flc", Bytes(200, 0x89), "not a FLIC file: magic 0x8989"},
-      {"sprite.cel", [] { Bytes b(900, 0); b[0] = 0x19; b[1] = 0x91; return b; }(), "an Animator CEL sprite"},
-      {"deep.flc", [] { Bytes b = check_fixtures::sound_files()[0].bytes; b[12] = 16; return b; }(), "depth 16 bits"},
+      {"sprite.cel",
+       [] {
+         Bytes b(900, 0);
+         b[0] = 0x19;
+         b[1] = 0x91;
+         return b;
+       }(),
+       "an Animator CEL sprite"},
+      {"deep.flc",
+       [] {
+         Bytes b = check_fixtures::sound_files()[0].bytes;
+         b[12] = 16;
+         return b;
+       }(),
+       "depth 16 bits"},
   };
   for (const Case& c : cases) {
     std::string path = put_test_file("fli-check-none", c.name, c.bytes);

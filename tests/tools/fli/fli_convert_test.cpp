@@ -57,7 +57,8 @@ TEST_F(FliConvert, WebpHoldsEveryPictureExactlyAtTheFilesPaceWithoutTheRingFrame
     // FLI speed 5: 71.43 ms a frame, each start the nearest millisecond.
     const double frame_ms = d.fli ? 5 * 1000.0 / 70 : 100;
     ASSERT_EQ(3u, webp.start_ms.size());
-    for (size_t i = 0; i < 3; i++) EXPECT_EQ(std::llround(i * frame_ms), std::llround(webp.start_ms[i])) << d.name << " " << i;
+    for (size_t i = 0; i < 3; i++)
+      EXPECT_EQ(std::llround(i * frame_ms), std::llround(webp.start_ms[i])) << d.name << " " << i;
     readers::Decoded alpha = readers::pillow(out, true);
     for (size_t i = 0; i < alpha.rgb[0].size(); i += 4) ASSERT_EQ('\xff', alpha.rgb[0][i + 3]) << d.name << ": opaque";
   }
@@ -82,7 +83,8 @@ TEST_F(FliConvert, ATransparentEntryIsFullyTransparentInEveryPictureOutput) {
     ASSERT_EQ(0, r.status) << c.option << ": " << r.err;
     std::vector<std::string> pictures;
     if (c.option == "--png") {
-      for (const char* n : {"/000001.png", "/000002.png"}) pictures.push_back(readers::pillow(c.out + n, true).rgb.at(0));
+      for (const char* n : {"/000001.png", "/000002.png"})
+        pictures.push_back(readers::pillow(c.out + n, true).rgb.at(0));
     } else {
       pictures = readers::pillow(c.out, true).rgb;
     }
@@ -90,7 +92,8 @@ TEST_F(FliConvert, ATransparentEntryIsFullyTransparentInEveryPictureOutput) {
     for (size_t k = 0; k < 2; k++)
       for (size_t i = 0; i < 64 * 40; i++) {
         const bool clear = o.indices[k][i] == 0;
-        ASSERT_EQ(clear ? 0 : 255, static_cast<uint8_t>(pictures[k][4 * i + 3])) << c.option << " picture " << k << " pixel " << i;
+        ASSERT_EQ(clear ? 0 : 255, static_cast<uint8_t>(pictures[k][4 * i + 3]))
+            << c.option << " picture " << k << " pixel " << i;
         if (!clear) {
           ASSERT_EQ(o.rgb[k].substr(3 * i, 3), pictures[k].substr(4 * i, 3)) << c.option << " pixel " << i;
         }
@@ -123,7 +126,9 @@ TEST_F(FliConvert, ScaleAndAspectRepeatPixelsInWholeStepsAndRowsAsAVgaMonitorDid
     int which;  // the sound file: 0 FLC 64 x 40, 1 FLI 320 x 200
     std::vector<std::string> options;
     int width, height;
-  } cases[] = {{0, {"--scale", "3"}, 192, 120}, {1, {"--aspect", "4:3"}, 320, 240}, {1, {"--aspect", "4:3", "--scale", "2"}, 640, 480}};
+  } cases[] = {{0, {"--scale", "3"}, 192, 120},
+               {1, {"--aspect", "4:3"}, 320, 240},
+               {1, {"--aspect", "4:3", "--scale", "2"}, 640, 480}};
   for (const Case& c : cases) {
     Damaged d = check_fixtures::sound_files()[c.which];
     std::string in = dir + "/" + d.name, out = dir + "/shape" + std::to_string(c.width);

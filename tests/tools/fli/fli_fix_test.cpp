@@ -113,8 +113,11 @@ TEST(FliFix, MendingKeepsTheBytesItNeedNotTouch) {
   struct Case {
     std::string name;
     std::vector<size_t> changed;  // the byte offsets that may differ
-  } cases[] = {{"size_one_past_end.flc", {0}}, {"flags_one.flc", {14}}, {"frame2_offset_zero.flc", {84, 85, 86, 87}},
-               {"speed_zero.fli", {16}}, {"zero_width_and_height.fli", {8, 9, 10, 11}}};
+  } cases[] = {{"size_one_past_end.flc", {0}},
+               {"flags_one.flc", {14}},
+               {"frame2_offset_zero.flc", {84, 85, 86, 87}},
+               {"speed_zero.fli", {16}},
+               {"zero_width_and_height.fli", {8, 9, 10, 11}}};
   for (const Case& c : cases) {
     for (const Damaged& d : check_fixtures::damaged_files()) {
       if (d.name != c.name) continue;

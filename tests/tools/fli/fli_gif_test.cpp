@@ -111,8 +111,7 @@ std::vector<Case> cases() {
   const Rect fli_patch{100, 50, 40, 30}, fli_later{3, 190, 17, 9};
   const Rect flc_patch{5, 3, 12, 7}, flc_later{280, 0, 20, 160};
   return {
-      {"fli", fli_of(sequence(320, 200, 63, fli_patch, fli_later), 4), 320, 200, 4 * 1000.0 / 70, fli_patch,
-       fli_later},
+      {"fli", fli_of(sequence(320, 200, 63, fli_patch, fli_later), 4), 320, 200, 4 * 1000.0 / 70, fli_patch, fli_later},
       {"flc", flc_of(sequence(301, 173, 255, flc_patch, flc_later), 40), 301, 173, 40, flc_patch, flc_later},
   };
 }
@@ -127,13 +126,13 @@ std::string check_gif_plays_as_records(const Case& c, const std::string& dir, co
   if (!count.empty()) gif_argv.insert(gif_argv.end(), {"--count", count});
   ProcessResult made = run_process(gif_argv, "");
   EXPECT_EQ(0, made.status) << made.err;
-  ProcessResult raw = run_process(
-      {bin_path("fli"), "decode", path, "--count", std::to_string(pictures), "-o", "-"}, "");
+  ProcessResult raw =
+      run_process({bin_path("fli"), "decode", path, "--count", std::to_string(pictures), "-o", "-"}, "");
   EXPECT_EQ(0, raw.status) << raw.err;
   std::vector<std::string> want = records_as_rgb(raw.out, c.width, c.height);
   EXPECT_EQ(pictures, want.size());
-  ProcessResult back = run_process({find_program("ffmpeg"), "-v", "error", "-i", gif, "-fps_mode", "passthrough",
-                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+  ProcessResult back = run_process({find_program("ffmpeg"), "-v", "error", "-i", gif, "-fps_mode", "passthrough", "-f",
+                                    "rawvideo", "-pix_fmt", "rgb24", "-"},
                                    "");
   EXPECT_EQ(0, back.status) << back.err;
   std::vector<std::pair<long, long>> timing = gif_timing(gif);

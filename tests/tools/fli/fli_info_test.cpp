@@ -40,8 +40,8 @@ TEST(FliInfo, NamesEveryFrameWithItsChunksAndSizes) {
   const Bytes odd = fli_chunk(99, Bytes(10, 1));
   const Bytes black = fli_chunk(13, {});
   const Bytes copy = fli_chunk(16, encode_copy(a.pixels));
-  const std::vector<Bytes> frames = {fli_frame({color, brun}), fli_frame({lc}), fli_frame({}),
-                                     fli_frame({odd, black}), fli_frame({copy})};
+  const std::vector<Bytes> frames = {fli_frame({color, brun}), fli_frame({lc}), fli_frame({}), fli_frame({odd, black}),
+                                     fli_frame({copy})};
   Bytes file = fli_file(4, frames);
   ProcessResult r = info(put("good.fli", file));
   ASSERT_EQ(0, r.status) << r.err;

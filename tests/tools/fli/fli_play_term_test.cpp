@@ -37,8 +37,8 @@ std::string flc_file(uint8_t tint) {
   std::vector<fixture::Bytes> frames;
   for (int n : {1, 2, 3, 1}) {
     const flc::Picture p = picture(n, tint);
-    frames.push_back(fixture::frame({fixture::chunk(kFlc256Color, flc::color256_all(p.palette)),
-                                     fixture::chunk(kFliBrun, flc::brun(p))}));
+    frames.push_back(fixture::frame(
+        {fixture::chunk(kFlc256Color, flc::color256_all(p.palette)), fixture::chunk(kFliBrun, flc::brun(p))}));
   }
   const fixture::Bytes b = flc::file(kW, kH, 1000, frames);
   return std::string(b.begin(), b.end());
@@ -107,10 +107,12 @@ TEST_F(FliPlayTerm, PlaysAnFlcAtItsSizeWithTheWindowsKeys) {
   pty_write(r, " ");  // paused
   pty_drain(r, 0.5);
   KittyModel paused = m;
-  const int at = until(r, paused, [](int) { return false; }, 1.5);
+  const int at = until(
+      r, paused, [](int) { return false; }, 1.5);
   ASSERT_NE(0, at);
   // Paused: more than a frame's second passes with the same frame.
-  EXPECT_EQ(at, until(r, paused, [](int) { return false; }, 1.5));
+  EXPECT_EQ(at, until(
+                    r, paused, [](int) { return false; }, 1.5));
   pty_write(r, "\x1b[C");  // Right: one frame on
   const int next = at % 3 + 1;
   EXPECT_EQ(next, until(r, paused, [&](int n) { return n == next; }));

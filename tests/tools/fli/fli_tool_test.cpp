@@ -35,7 +35,8 @@ std::vector<FliImage> sample_images(unsigned seed, int n) {
   for (int i = 0; i < n; i++) {
     for (uint8_t& c : images[i].palette) c = static_cast<uint8_t>(rng() % 64);
     uint8_t v = static_cast<uint8_t>(rng());
-    for (int p = 0; p < 64000; p++) images[i].pixels[p] = p % 320 < 40 * (i + 1) ? v : static_cast<uint8_t>(p / 320 + i);
+    for (int p = 0; p < 64000; p++)
+      images[i].pixels[p] = p % 320 < 40 * (i + 1) ? v : static_cast<uint8_t>(p / 320 + i);
   }
   return images;
 }
@@ -167,8 +168,10 @@ TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
     const char* file;
     const char* says;
   };
-  const Case cases[] = {{"small-rgb.png", "--flc"},    {"small.png", "320 x 200"},
-                        {"text.png", "PNG"},            {"missing.png", "No such file"},
+  const Case cases[] = {{"small-rgb.png", "--flc"},
+                        {"small.png", "320 x 200"},
+                        {"text.png", "PNG"},
+                        {"missing.png", "No such file"},
                         {"damaged.png", "damaged PNG"}};
   for (const Case& c : cases) {
     std::string bad = dir + "/" + c.file;

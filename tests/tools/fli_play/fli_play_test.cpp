@@ -23,7 +23,9 @@ using fixture::Bytes;
 constexpr int kFrames = 8;  // and the ring frame
 
 // The colour of frame k (1 to kFrames + 1), 8-bit components as FLC has them.
-uint32_t colour(int k) { return static_cast<uint32_t>(k * 29) << 16 | 0xC8u << 8 | static_cast<uint32_t>(255 - k * 17); }
+uint32_t colour(int k) {
+  return static_cast<uint32_t>(k * 29) << 16 | 0xC8u << 8 | static_cast<uint32_t>(255 - k * 17);
+}
 
 Bytes colour_chunk(int k) {
   Bytes p;

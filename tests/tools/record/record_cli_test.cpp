@@ -145,8 +145,9 @@ TEST(RecordCli, GifPlaysAtTheRunsPaceWithEveryDelayTwoHundredthsOrMore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ms) + (&c.data == &demo ? " demo" : ""));
     const std::string& data = c.data;
-    std::vector<std::string> run = {bin_path("mode13-record"), "--data", data, "--passes", std::to_string(c.passes),
-                                    "--key", "12:32", "--ms-per-pass", c.ms};
+    std::vector<std::string> run = {
+        bin_path("mode13-record"), "--data", data, "--passes", std::to_string(c.passes), "--key", "12:32",
+        "--ms-per-pass",           c.ms};
     std::vector<std::string> raw_argv = run, gif_argv = run;
     raw_argv.insert(raw_argv.end(), {"-o", "-"});
     gif_argv.insert(gif_argv.end(), {"--gif", data + "/out.gif"});
@@ -163,8 +164,8 @@ TEST(RecordCli, GifPlaysAtTheRunsPaceWithEveryDelayTwoHundredthsOrMore) {
       sum += duration;
     }
     EXPECT_EQ(static_cast<long>(std::floor(c.passes * c.value / 10.0)), sum);
-    ProcessResult back = run_process({ffmpeg, "-v", "error", "-i", data + "/out.gif", "-fps_mode", "passthrough",
-                                      "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+    ProcessResult back = run_process({ffmpeg, "-v", "error", "-i", data + "/out.gif", "-fps_mode", "passthrough", "-f",
+                                      "rawvideo", "-pix_fmt", "rgb24", "-"},
                                      "");
     ASSERT_EQ(0, back.status) << back.err;
     std::vector<std::string> records = split_records(raw.out);
@@ -178,7 +179,8 @@ TEST(RecordCli, GifPlaysAtTheRunsPaceWithEveryDelayTwoHundredthsOrMore) {
     }
     if (&c.data == &demo) {
       size_t parts = 0;
-      for (const gif_support::GifImage& im : gif_support::gif_images(gif_support::bytes_of(read_file(data + "/out.gif"))))
+      for (const gif_support::GifImage& im :
+           gif_support::gif_images(gif_support::bytes_of(read_file(data + "/out.gif"))))
         parts += im.width * im.height < 64000;
       EXPECT_GT(parts, 0u) << "no picture stored as the rectangle that changed";
     }
@@ -200,9 +202,9 @@ TEST(RecordCli, GifsThatCannotPlayAsRecordedAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(data + "/g.gif"));
   }
   // The longest picture the delay field holds still plays as asked.
-  ProcessResult r = run_process({bin_path("mode13-record"), "--data", data, "--passes", "2", "--ms-per-pass",
-                                 "655330", "--gif", data + "/g.gif"},
-                                "");
+  ProcessResult r = run_process(
+      {bin_path("mode13-record"), "--data", data, "--passes", "2", "--ms-per-pass", "655330", "--gif", data + "/g.gif"},
+      "");
   ASSERT_EQ(0, r.status) << r.err;
   std::vector<std::pair<long, long>> timing = gif_timing(data + "/g.gif");
   ASSERT_EQ(2u, timing.size());
@@ -261,11 +263,11 @@ TEST(RecordCli, TheReadmesVideoRecipesMakeAVideoOfTheRecords) {
     ProcessResult records = run_process({"/bin/sh", "-c", producer}, "");
     ASSERT_EQ(0, records.status) << records.err;
     std::string video = data + "/video.mkv";
-    ProcessResult made = run_process(
-        {"/bin/sh", "-c",
-         producer + " | '" + ffmpeg + "' -v error -y -f rawvideo -pix_fmt pal8 -s 320x200 -r " + rate +
-             " -i - -c:v ffv1 -pix_fmt bgr0 '" + video + "'"},
-        "");
+    ProcessResult made =
+        run_process({"/bin/sh", "-c",
+                     producer + " | '" + ffmpeg + "' -v error -y -f rawvideo -pix_fmt pal8 -s 320x200 -r " + rate +
+                         " -i - -c:v ffv1 -pix_fmt bgr0 '" + video + "'"},
+                    "");
     ASSERT_EQ(0, made.status) << made.err;
     ProcessResult back =
         run_process({ffmpeg, "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, "");

@@ -23,13 +23,13 @@ struct Material {
   double smax;
 };
 constexpr Material kMaterials[] = {
-    {{0.02, 0.04, 0.20}, {0.05, 0.13, 0.42}, {0.80, 0.88, 1.00}, 26, 2.4},  // deep sea
-    {{0.10, 0.30, 0.45}, {0.14, 0.42, 0.58}, {0.80, 0.95, 1.00}, 14, 1.6},  // shallow sea
-    {{0.13, 0.24, 0.08}, {0.16, 0.30, 0.10}, {0.60, 0.70, 0.45}, 20, 1.6},  // forest
-    {{0.36, 0.40, 0.22}, {0.40, 0.44, 0.24}, {0.80, 0.80, 0.60}, 20, 1.5},  // grass, steppe
-    {{0.82, 0.70, 0.50}, {0.82, 0.70, 0.50}, {1.00, 0.95, 0.85}, 22, 1.25}, // sand
-    {{0.60, 0.36, 0.22}, {0.62, 0.38, 0.22}, {0.95, 0.75, 0.60}, 18, 1.5},  // red desert, rock
-    {{0.92, 0.94, 0.97}, {0.92, 0.94, 0.97}, {1.00, 1.00, 1.00}, 24, 1.08}, // ice, snow
+    {{0.02, 0.04, 0.20}, {0.05, 0.13, 0.42}, {0.80, 0.88, 1.00}, 26, 2.4},   // deep sea
+    {{0.10, 0.30, 0.45}, {0.14, 0.42, 0.58}, {0.80, 0.95, 1.00}, 14, 1.6},   // shallow sea
+    {{0.13, 0.24, 0.08}, {0.16, 0.30, 0.10}, {0.60, 0.70, 0.45}, 20, 1.6},   // forest
+    {{0.36, 0.40, 0.22}, {0.40, 0.44, 0.24}, {0.80, 0.80, 0.60}, 20, 1.5},   // grass, steppe
+    {{0.82, 0.70, 0.50}, {0.82, 0.70, 0.50}, {1.00, 0.95, 0.85}, 22, 1.25},  // sand
+    {{0.60, 0.36, 0.22}, {0.62, 0.38, 0.22}, {0.95, 0.75, 0.60}, 18, 1.5},   // red desert, rock
+    {{0.92, 0.94, 0.97}, {0.92, 0.94, 0.97}, {1.00, 1.00, 1.00}, 24, 1.08},  // ice, snow
 };
 constexpr int kMaterialCount = sizeof kMaterials / sizeof kMaterials[0];
 constexpr int kSeas = 2;  // the first two kinds glint
@@ -60,13 +60,13 @@ int classify(Colour c, double& k) {
 // What a visible point of the globe keeps from frame to frame: where it is
 // on the map before the turn, and how the fixed sun lights it.
 struct GlobePixel {
-  int at;            // pixel offset
-  double lat, lon;   // radians
-  double sun;        // display brightness of sunlight, 0 on the night side
-  double glint;      // sun glint on water
-  double night;      // how dark the sky is there, 1 in full night
-  double coverage;   // share of the pixel inside the disc
-  double haze;       // how much of the air's glow covers the ground there
+  int at;           // pixel offset
+  double lat, lon;  // radians
+  double sun;       // display brightness of sunlight, 0 on the night side
+  double glint;     // sun glint on water
+  double night;     // how dark the sky is there, 1 in full night
+  double coverage;  // share of the pixel inside the disc
+  double haze;      // how much of the air's glow covers the ground there
 };
 
 }  // namespace
@@ -80,8 +80,7 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
   ScenePalette pal;
   Ramp ramps[kMaterialCount];
   for (int m = 0; m < kMaterialCount; ++m)
-    ramps[m] = add_ramp(pal, kMaterials[m].shown, kMaterials[m].highlight, kMaterials[m].count,
-                        kMaterials[m].smax);
+    ramps[m] = add_ramp(pal, kMaterials[m].shown, kMaterials[m].highlight, kMaterials[m].count, kMaterials[m].smax);
   Ramp city = add_ramp(pal, {1.0, 0.72, 0.30}, {1.0, 0.97, 0.80}, 14, 1.5);
   Ramp glow = add_ramp(pal, {0.30, 0.55, 1.0}, {0.7, 0.9, 1.0}, 12, 1.2);
 
@@ -105,7 +104,8 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
       if (inside == 0 || r2 >= 1) {
         // The air glow, brighter towards the sun.
         if (r < 1.09) {
-          double side = clamp01(0.25 + 0.85 * (nx * sun.x + ny * sun.y) / (r * std::sqrt(sun.x * sun.x + sun.y * sun.y)));
+          double side =
+              clamp01(0.25 + 0.85 * (nx * sun.x + ny * sun.y) / (r * std::sqrt(sun.x * sun.x + sun.y * sun.y)));
           double g = 1 - (r - 1) / 0.09;
           double v = g * g * (0.15 + 0.85 * side) * 1.1;
           if (inside > 0) v = std::fmax(v, 0.9 * side);
@@ -152,7 +152,8 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
     FliImage& img = frames[f];
     std::memcpy(img.palette, pal.rgb, 768);
     twinkle(stars, t, img.palette);
-    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) img.pixels[i] = stars.background[i] ? stars.background[i] : halo[i];
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+      img.pixels[i] = stars.background[i] ? stars.background[i] : halo[i];
     // The globe turns eastwards: the longitude under a fixed pixel falls.
     double turn = 2 * kPi * t;
     for (const GlobePixel& g : globe) {
@@ -166,8 +167,10 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
       if (m < kSeas) s += g.glint * g.sun;
       int index = ramp_pixel(ramps[m], s, x, y);
       double lit = lights * g.night * 3.0 * g.coverage;
-      if (lit > 0.05 && lit > s) index = ramp_pixel(city, lit, x, y);
-      else if (dither_threshold(x + 1, y + 2) < g.haze) index = ramp_pixel(glow, 0.1 + 0.55 * g.sun, x, y);
+      if (lit > 0.05 && lit > s)
+        index = ramp_pixel(city, lit, x, y);
+      else if (dither_threshold(x + 1, y + 2) < g.haze)
+        index = ramp_pixel(glow, 0.1 + 0.55 * g.sun, x, y);
       img.pixels[g.at] = static_cast<uint8_t>(index);
     }
   }

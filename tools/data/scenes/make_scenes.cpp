@@ -31,8 +31,8 @@ void write_pngs(const std::string& dir, const std::string& name, const std::vect
   std::filesystem::create_directories(dir + "/" + name);
   for (size_t i = 0; i < frames.size(); ++i) {
     std::string error;
-    if (!write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels,
-                        kScreenWidth, kScreenHeight, frames[i].palette, 6, error))
+    if (!write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels, kScreenWidth,
+                        kScreenHeight, frames[i].palette, 6, error))
       throw std::runtime_error(error);
   }
 }
@@ -51,11 +51,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) return usage();
-    if (a == "--day") day = argv[++i];
-    else if (a == "--night") night = argv[++i];
-    else if (a == "-o") out = argv[++i];
-    else if (a == "--png") png = argv[++i];
-    else return usage();
+    if (a == "--day")
+      day = argv[++i];
+    else if (a == "--night")
+      night = argv[++i];
+    else if (a == "-o")
+      out = argv[++i];
+    else if (a == "--png")
+      png = argv[++i];
+    else
+      return usage();
   }
   if (day.empty() || night.empty() || out.empty()) return usage();
   try {

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kFrames = 240;
-constexpr double kEye = 6.5;            // distance of the eye from the planet
-constexpr double kFocal = 340;          // pixels per unit at distance 1
+constexpr double kEye = 6.5;    // distance of the eye from the planet
+constexpr double kFocal = 340;  // pixels per unit at distance 1
 constexpr double kCentreX = 160, kCentreY = 106;
 constexpr double kMoonRadius = 0.27, kMoonOrbit = 2.45;
 constexpr double kAmbient = 0.012;
@@ -72,11 +72,11 @@ struct Sample {
 // Worked out once; each frame adds the moon and the giant's turn.
 struct FixedRay {
   Vec3 d;
-  double threshold;              // of the dither that lets thin rings through
+  double threshold;  // of the dither that lets thin rings through
   double t_giant = -1, t_ring = -1;
   Vec3 p_giant, p_ring;
-  double lat = 0, lon = 0;       // on the giant before it turns
-  double giant_sun = 0;          // sunlight on the giant, the rings' shadow in
+  double lat = 0, lon = 0;  // on the giant before it turns
+  double giant_sun = 0;     // sunlight on the giant, the rings' shadow in
   int ring_kind = kRingLight;
   double ring_bright = 0, ring_density = 0, ring_sun = 0;
 };
@@ -196,9 +196,8 @@ std::vector<FliImage> render_orbit() {
   s.rings = make_rings();
 
   ScenePalette pal;
-  const Colour shown[kKinds] = {{0.95, 0.86, 0.68}, {0.80, 0.60, 0.40}, {0.58, 0.36, 0.24},
-                                {0.82, 0.36, 0.22}, {0.88, 0.80, 0.66}, {0.56, 0.50, 0.44},
-                                {0.74, 0.76, 0.80}};
+  const Colour shown[kKinds] = {{0.95, 0.86, 0.68}, {0.80, 0.60, 0.40}, {0.58, 0.36, 0.24}, {0.82, 0.36, 0.22},
+                                {0.88, 0.80, 0.66}, {0.56, 0.50, 0.44}, {0.74, 0.76, 0.80}};
   const int counts[kKinds] = {26, 24, 22, 16, 22, 16, 26};
   Ramp ramps[kKinds];
   for (int k = 0; k < kKinds; ++k) ramps[k] = add_ramp(pal, shown[k], {1, 1, 1}, counts[k], 1.15);

@@ -21,10 +21,9 @@ struct Band {
   double bright;
 };
 constexpr Band kBands[] = {
-    {-58, kBelt, 0.72},  {-46, kZone, 0.86},     {-38, kBelt, 0.92},  {-30, kZone, 0.95},
-    {-19, kDarkBelt, 0.95}, {-8, kZone, 1.0},    {7, kZone, 0.93},    {17, kDarkBelt, 1.0},
-    {25, kZone, 0.97},   {33, kBelt, 0.95},      {41, kZone, 0.9},    {52, kBelt, 0.88},
-    {90, kBelt, 0.7},
+    {-58, kBelt, 0.72}, {-46, kZone, 0.86}, {-38, kBelt, 0.92},   {-30, kZone, 0.95}, {-19, kDarkBelt, 0.95},
+    {-8, kZone, 1.0},   {7, kZone, 0.93},   {17, kDarkBelt, 1.0}, {25, kZone, 0.97},  {33, kBelt, 0.95},
+    {41, kZone, 0.9},   {52, kBelt, 0.88},  {90, kBelt, 0.7},
 };
 
 }  // namespace
@@ -91,8 +90,10 @@ SurfaceMap make_moon_map() {
       for (int i = 0; i < kCraters; ++i) {
         Vec3 d = p - centre[i];
         double q = std::sqrt(dot(d, d)) / radius[i];
-        if (q < 0.85) b *= 0.86 + 0.1 * q;
-        else if (q < 1.15) b *= 1.12 - 0.25 * std::fabs(q - 1.0);
+        if (q < 0.85)
+          b *= 0.86 + 0.1 * q;
+        else if (q < 1.15)
+          b *= 1.12 - 0.25 * std::fabs(q - 1.0);
       }
       m.bright[y * m.width + x] = static_cast<float>(b);
     }
