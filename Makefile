@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench web install uninstall coverage
+.PHONY: all deps configure build run test bench web install uninstall coverage format check-format
 PREFIX ?= /usr/local
 
 all: build
@@ -31,10 +31,19 @@ uninstall:
 # ctest runs each test in a process of its own; the suites then run once more
 # all in one process, as `build/bin/mode13_tests` runs them by hand, so that a
 # test leaning on what another left behind fails here.
-test: build web
+test: build web check-format
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(BUILD)/bin/mode13_tests --gtest_brief=1
 	$(MAKE) --no-print-directory check-hardening
+
+# The C and C++ sources in the layout of .clang-format: `make format` rewrites
+# them, `make check-format` (run by `make test`) names the ones that differ.
+SOURCES = git ls-files -z -- '*.c' '*.cpp' '*.h'
+format: deps
+	$(SOURCES) | xargs -0 clang-format -i
+check-format: deps
+	@$(SOURCES) | xargs -0 clang-format --dry-run --Werror || \
+	  { echo "Sources differ from .clang-format: make format"; exit 1; }
 
 # The benchmarks (a pass against two full-image copies, the frame decoders,
 # the blitters), the no-allocation check, then the whole processes against

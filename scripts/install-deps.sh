@@ -16,6 +16,7 @@ packages=(
   xvfb xdotool                               # the window host under a virtual display
   tmux                                       # the terminal host under a terminal of fixed size
   clang libclang-rt-14-dev                   # fuzzing and sanitizers
+  clang-format                               # the sources' layout, checked by make test
   valgrind                                   # memory checks of a whole run
   emscripten                                 # the web page (WebAssembly)
   chromium                                   # the web page's tests, headless
