@@ -59,7 +59,7 @@ extern const char* const kReaderNames[kReaders];  // "ours", "FFmpeg", "Pillow",
 
 struct DefectInfo {
   Defect defect;
-  const char* name;         // a short name for the README's table
+  const char* name;         // a short name for the manual's table (docs/fli.md)
   Effect effect[kReaders];  // ours (the FLIC reader), FFmpeg 5.1, Pillow 9.4, the demo's player
   bool fault;               // false for a note that leaves the file sound
 };

@@ -247,7 +247,7 @@ TEST(RecordCli, FliDecodePngFolderHoldsTheSameFramesAsItsRecords) {
   EXPECT_TRUE(raw.out == back.out);
 }
 
-// The README's video recipes: a record stream piped into FFmpeg as rawvideo
+// The video recipes of docs/fli.md: a record stream piped into FFmpeg as rawvideo
 // pal8 at 320 x 200 makes a video of the same pictures (the palette travels
 // with each record), from mode13-record and from fli decode alike.
 TEST(RecordCli, TheReadmesVideoRecipesMakeAVideoOfTheRecords) {
