@@ -25,15 +25,6 @@ struct Damaged {
   uint32_t delay_ms;                // the pace our reader takes
 };
 
-inline void set16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void set32(Bytes& b, size_t at, uint32_t v) {
-  set16(b, at, v & 0xFFFF);
-  set16(b, at + 2, v >> 16);
-}
-
 // A picture that differs from the others in every row (FLI: in its top ten
 // rows, so that a delta to it fits the player's frame buffer).
 inline flc::Picture picture(uint32_t w, uint32_t h, int k, bool fli) {

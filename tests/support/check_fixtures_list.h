@@ -21,11 +21,11 @@ inline std::vector<Damaged> damaged_files() {
   const std::vector<flc::Picture> p = pictures(64, 40, false);
 
   Damaged d = like(flc, "size_one_past_end.flc", {D::kSizePastEnd});
-  set32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() + 1));
+  bw_set_u32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() + 1));
   out.push_back(d);
 
   d = like(flc, "size_10_short.flc", {D::kSizeField});
-  set32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() - 10));
+  bw_set_u32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() - 10));
   out.push_back(d);
 
   d = like(flc, "prefix_chunk.flc", {D::kPrefix});
@@ -33,34 +33,34 @@ inline std::vector<Damaged> damaged_files() {
   out.push_back(d);
 
   d = like(flc, "flags_one.flc", {D::kFlags});
-  set16(d.bytes, 14, 1);
+  bw_set_u16(d.bytes, 14, 1);
   out.push_back(d);
 
   d = like(flc, "zero_width_and_height.flc", {D::kNoPixels});
-  set16(d.bytes, 8, 0);
-  set16(d.bytes, 10, 0);
+  bw_set_u16(d.bytes, 8, 0);
+  bw_set_u16(d.bytes, 10, 0);
   out.push_back(d);
 
   d = like(flc, "speed_zero.flc", {D::kSpeedZero});
-  set32(d.bytes, kFlcSpeedOffset, 0);
+  bw_set_u32(d.bytes, kFlcSpeedOffset, 0);
   d.delay_ms = 0;
   out.push_back(d);
 
   d = like(flc, "frame1_offset_at_frame2.flc", {D::kFrame1Offset});
-  set32(d.bytes, kFlcOframe1Offset, f2);
+  bw_set_u32(d.bytes, kFlcOframe1Offset, f2);
   out.push_back(d);
 
   d = like(flc, "frame2_offset_zero.flc", {D::kFrame2Zero});
-  set32(d.bytes, kFlcOframe2Offset, 0);
+  bw_set_u32(d.bytes, kFlcOframe2Offset, 0);
   out.push_back(d);
 
   d = like(flc, "frame2_offset_at_frame3.flc", {D::kFrame2Offset});
-  set32(d.bytes, kFlcOframe2Offset, f3);
+  bw_set_u32(d.bytes, kFlcOframe2Offset, f3);
   out.push_back(d);
 
   d = like(flc, "no_ring_frame.flc", {D::kNoRing});
   d.bytes = frames_file({fr[0], fr[1], fr[2]});
-  set16(d.bytes, 6, 3);
+  bw_set_u16(d.bytes, 6, 3);
   d.truth.pop_back();
   out.push_back(d);
 
@@ -71,7 +71,7 @@ inline std::vector<Damaged> damaged_files() {
 
   d = like(flc, "two_frames_of_three.flc", {D::kFramesMissing});
   d.bytes = frames_file({fr[0], fr[1]});
-  set16(d.bytes, 6, 3);
+  bw_set_u16(d.bytes, 6, 3);
   d.truth.resize(2);
   out.push_back(d);
 
@@ -79,7 +79,7 @@ inline std::vector<Damaged> damaged_files() {
     flc::Picture extra = picture(64, 40, 5, false);
     d = like(flc, "frames_after_ring.flc", {D::kFramesAfterRing});
     d.bytes = frames_file({fr[0], fr[1], fr[2], fr[3], fixture::frame({fixture::chunk(kFliLc, flc::lc(p[0], extra))})});
-    set16(d.bytes, 6, 3);
+    bw_set_u16(d.bytes, 6, 3);
     d.truth.push_back(extra);
     out.push_back(d);
   }
@@ -101,7 +101,7 @@ inline std::vector<Damaged> damaged_files() {
     file_of(q, false, 100, &seg_b);
     d = like(flc, "segments_each_with_a_ring.flc", {D::kSegment, D::kRingNotFirst});
     d.bytes = frames_file({seg_a[0], seg_a[1], seg_a[2], seg_a[3], seg_b[0], seg_b[1], seg_b[2], seg_b[3]});
-    set16(d.bytes, 6, 7);
+    bw_set_u16(d.bytes, 6, 7);
     d.truth = {a[0], a[1], a[2], a[0], q[0], q[1], q[2], q[0]};
     d.loop = {a[1], a[2], a[0]};
     out.push_back(d);
@@ -124,7 +124,7 @@ inline std::vector<Damaged> damaged_files() {
   // frame's end; and as Animator Pro writes it, 2 bytes short.
   auto copy_frame = [&](const flc::Picture& pic, int size_change) {
     Bytes copy = fixture::chunk(kFliCopy, pic.pixels);
-    set32(copy, 0, static_cast<uint32_t>(static_cast<int>(copy.size()) + size_change));
+    bw_set_u32(copy, 0, static_cast<uint32_t>(static_cast<int>(copy.size()) + size_change));
     return fixture::frame({palette_chunk(pic, false), copy});
   };
   d = like(flc, "copy_size_4_past_frame.flc", {D::kChunkPastFrame});
@@ -191,12 +191,12 @@ inline std::vector<Damaged> damaged_files() {
   }
 
   d = like(fli, "zero_width_and_height.fli", {D::kFliNoPixels});
-  set16(d.bytes, 8, 0);
-  set16(d.bytes, 10, 0);
+  bw_set_u16(d.bytes, 8, 0);
+  bw_set_u16(d.bytes, 10, 0);
   out.push_back(d);
 
   d = like(fli, "speed_zero.fli", {D::kSpeedZero});
-  set16(d.bytes, 16, 0);
+  bw_set_u16(d.bytes, 16, 0);
   d.delay_ms = 0;
   out.push_back(d);
 

@@ -37,13 +37,10 @@ inline Bytes file(uint32_t width, uint32_t height, uint32_t ms, const std::vecto
   uint32_t first = static_cast<uint32_t>(b.size());
   for (const Bytes& f : frames) fixture::append(b, f);
   uint32_t second = frames.size() > 1 ? first + static_cast<uint32_t>(frames[0].size()) : 0;
-  auto set32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  set32(0, static_cast<uint32_t>(b.size()));
+  bw_set_u32(b, 0, static_cast<uint32_t>(b.size()));
   if (offsets) {
-    set32(80, first);
-    set32(84, second);
+    bw_set_u32(b, 80, first);
+    bw_set_u32(b, 84, second);
   }
   return b;
 }

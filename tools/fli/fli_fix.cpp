@@ -234,15 +234,6 @@ Rebuilt rebuild(const FlicFile& f) {
   return out;
 }
 
-void put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-  put16(b, at, v & 0xFFFF);
-  put16(b, at + 2, v >> 16);
-}
-
 // The header for the frames, and the prefix chunks before frame 1 as they
 // were when they are kept.
 size_t prefix_end(const FlicFile& f) {
@@ -259,20 +250,20 @@ Bytes assemble(const FlicFile& f, const Rebuilt& r, bool keep_prefix) {
   if (keep_prefix) out.insert(out.end(), f.bytes + kFliHeaderBytes, f.bytes + prefix_end(f));
   const uint32_t first = static_cast<uint32_t>(out.size());
   for (const Bytes& fr : r.frames) append(out, fr);
-  put16(out, 6, static_cast<uint32_t>(r.frames.size() - 1));
+  bw_set_u16(out, 6, static_cast<uint32_t>(r.frames.size() - 1));
   if (!f.flc) {
-    put16(out, 8, kScreenWidth);
-    put16(out, 10, kScreenHeight);
-    put16(out, 12, kFlicDepth);
-    if (f.speed == 0) put16(out, 16, 5);
+    bw_set_u16(out, 8, kScreenWidth);
+    bw_set_u16(out, 10, kScreenHeight);
+    bw_set_u16(out, 12, kFlicDepth);
+    if (f.speed == 0) bw_set_u16(out, 16, 5);
   } else {
-    put16(out, 14, kFlcFlagsFinished);
-    if (f.speed == 0) put32(out, kFlcSpeedOffset, 71);
-    put32(out, kFlcOframe1Offset, first);
-    put32(out, kFlcOframe2Offset, first + static_cast<uint32_t>(r.frames[0].size()));
+    bw_set_u16(out, 14, kFlcFlagsFinished);
+    if (f.speed == 0) bw_set_u32(out, kFlcSpeedOffset, 71);
+    bw_set_u32(out, kFlcOframe1Offset, first);
+    bw_set_u32(out, kFlcOframe2Offset, first + static_cast<uint32_t>(r.frames[0].size()));
   }
-  if (!f.flc && out[14] != 0 && out[14] != 3) put16(out, 14, 0);
-  put32(out, 0, static_cast<uint32_t>(out.size()));
+  if (!f.flc && out[14] != 0 && out[14] != 3) bw_set_u16(out, 14, 0);
+  bw_set_u32(out, 0, static_cast<uint32_t>(out.size()));
   return out;
 }
 

@@ -16,15 +16,6 @@ namespace {
 
 using fixture::Bytes;
 
-void set16(Bytes& b, size_t at, unsigned v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void set32(Bytes& b, size_t at, uint32_t v) {
-  set16(b, at, v & 0xFFFF);
-  set16(b, at + 2, v >> 16);
-}
-
 Bytes small_file() {
   flc::Picture p{5, 4, Bytes(20, 3), Bytes(768, 9)};
   return flc::file(5, 4, 50,
@@ -41,14 +32,14 @@ TEST(DamagedFlc, HeadersItCannotPlayEndWithOneLineNamingTheFile) {
     const char* says;
   };
   const Case cases[] = {
-      {"wide", [](Bytes& b) { set16(b, 8, 4097); }, "limit of 4096 x 4096"},
-      {"tall", [](Bytes& b) { set16(b, 10, 65535); }, "limit of 4096 x 4096"},
-      {"no width", [](Bytes& b) { set16(b, 8, 0); }, "has no pixels"},
-      {"no height", [](Bytes& b) { set16(b, 10, 0); }, "has no pixels"},
-      {"depth 16", [](Bytes& b) { set16(b, 12, 16); }, "depth 16"},
-      {"frame 1 past the end", [](Bytes& b) { set32(b, 80, 1u << 30); }, "frame offset"},
-      {"frame 2 past the end", [](Bytes& b) { set32(b, 84, static_cast<uint32_t>(b.size())); }, "frame offset"},
-      {"frame 1 inside the header", [](Bytes& b) { set32(b, 80, 12); }, "frame offset"},
+      {"wide", [](Bytes& b) { bw_set_u16(b, 8, 4097); }, "limit of 4096 x 4096"},
+      {"tall", [](Bytes& b) { bw_set_u16(b, 10, 65535); }, "limit of 4096 x 4096"},
+      {"no width", [](Bytes& b) { bw_set_u16(b, 8, 0); }, "has no pixels"},
+      {"no height", [](Bytes& b) { bw_set_u16(b, 10, 0); }, "has no pixels"},
+      {"depth 16", [](Bytes& b) { bw_set_u16(b, 12, 16); }, "depth 16"},
+      {"frame 1 past the end", [](Bytes& b) { bw_set_u32(b, 80, 1u << 30); }, "frame offset"},
+      {"frame 2 past the end", [](Bytes& b) { bw_set_u32(b, 84, static_cast<uint32_t>(b.size())); }, "frame offset"},
+      {"frame 1 inside the header", [](Bytes& b) { bw_set_u32(b, 80, 12); }, "frame offset"},
   };
   std::string dir = make_temp_dir("damaged-flc");
   for (const Case& c : cases) {

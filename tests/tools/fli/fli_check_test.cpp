@@ -109,7 +109,7 @@ TEST(FliCheck, SeveralFilesAreCheckedInTurnAndTheStatusIsTheWorst) {
 // the walk holds only the bytes that are there.
 TEST(FliCheck, AFrameClaimingMoreThanTheFileHoldsCostsOnlyTheBytesThere) {
   Bytes b = check_fixtures::sound_files()[0].bytes;
-  check_fixtures::set32(b, 128, 0xFFFFFFF0u);
+  bw_set_u32(b, 128, 0xFFFFFFF0u);
   for (bool pipe : {false, true}) {
     CheckResult r = walk(b, pipe);
     EXPECT_LE(r.largest_frame, b.size() - 128) << (pipe ? "pipe" : "file");

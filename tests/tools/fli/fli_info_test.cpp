@@ -24,10 +24,6 @@ std::string frame_line(const std::string& out, int n) {
   return out.substr(at + 1, end - at - 1);
 }
 
-void set32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 TEST(FliInfo, NamesEveryFrameWithItsChunksAndSizes) {
   static FliImage a{};
   for (int i = 0; i < 64000; i++) a.pixels[i] = static_cast<uint8_t>(i / 640);
@@ -88,7 +84,7 @@ TEST(FliInfo, FaultsAgainstThePlayersLimits) {
   std::vector<Case> cases;
   {
     Bytes f = fli_file(0, {ok_frame, ok_frame});
-    set32(f, 0, 12345);
+    bw_set_u32(f, 0, 12345);
     cases.push_back({"size field", f, "size field 12345 disagrees"});
   }
   {
@@ -99,12 +95,12 @@ TEST(FliInfo, FaultsAgainstThePlayersLimits) {
   }
   {
     Bytes fr = fli_frame({fli_chunk(99, Bytes(20, 0))});
-    set32(fr, 16, 4);
+    bw_set_u32(fr, 16, 4);
     cases.push_back({"chunk size below 6", fli_file(0, {fr, ok_frame}), "frame 1 chunk 1: size 4 is below"});
   }
   {
     Bytes fr = fli_frame({fli_chunk(99, Bytes(20, 0))});
-    set32(fr, 16, 40);
+    bw_set_u32(fr, 16, 40);
     cases.push_back({"chunk past frame", fli_file(0, {ok_frame, fr}), "frame 2 chunk 1: size 40 runs 14 bytes past"});
   }
   {
@@ -113,7 +109,7 @@ TEST(FliInfo, FaultsAgainstThePlayersLimits) {
     Bytes f = fli_file(0, {ok_frame, ok_frame});
     f.insert(f.begin() + 128 + static_cast<long>(ok_frame.size()), big.begin(), big.end());
     f.resize(f.size() - ok_frame.size());
-    set32(f, 0, static_cast<uint32_t>(f.size()));
+    bw_set_u32(f, 0, static_cast<uint32_t>(f.size()));
     cases.push_back({"frame past the buffer", f, "frame 2: payload of 65006 bytes exceeds"});
   }
   {
@@ -124,7 +120,7 @@ TEST(FliInfo, FaultsAgainstThePlayersLimits) {
   {
     Bytes f = fli_file(0, {ok_frame, ok_frame});
     f.resize(f.size() - 3);
-    set32(f, 0, static_cast<uint32_t>(f.size()));
+    bw_set_u32(f, 0, static_cast<uint32_t>(f.size()));
     cases.push_back({"truncated frame", f, "frame 2: runs 3 bytes past the end of the file"});
   }
   {
