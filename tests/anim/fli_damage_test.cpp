@@ -14,6 +14,7 @@
 #include "screen/display.h"
 #include "anim/fli.h"
 #include "platform/headless/headless.h"
+#include "tests/support/fliwrite_support.h"
 #include "platform/vga.h"
 #include "tests/support/fli_fixture.h"
 #include "tests/support/support.h"
@@ -22,12 +23,9 @@
 using fixture::Bytes;
 using fixture::chunk;
 using fixture::frame;
+using fliwrite_support::le32;
 
 namespace {
-
-uint32_t le32(const Bytes& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 // What one call left on show: canvas and DAC, hashed.
 uint64_t shown() {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "tests/support/support.h"
+#include "flic/fli_format.h"
 #include "flic/fliwrite.h"
 
 namespace {
@@ -72,9 +73,10 @@ const Pictures& pictures() {
 
 Bytes first_frame() {
   const FliImage& b = pictures().base;
-  return fli_frame({fli_chunk(11, encode_color(nullptr, b.palette)), fli_chunk(15, encode_brun(b.pixels))});
+  return fli_frame(
+      {fli_chunk(kFliColor, encode_color(nullptr, b.palette)), fli_chunk(kFliBrun, encode_brun(b.pixels))});
 }
-Bytes back_to_base() { return fli_frame({fli_chunk(15, encode_brun(pictures().base.pixels))}); }
+Bytes back_to_base() { return fli_frame({fli_chunk(kFliBrun, encode_brun(pictures().base.pixels))}); }
 
 // A palette change in packets with skips, one of them reaching entry 255.
 Bytes color_skips() {
@@ -110,22 +112,22 @@ struct Fixture {
 
 std::vector<Fixture> fixtures() {
   const Pictures& pic = pictures();
-  Bytes copy_noise = fli_frame({fli_chunk(16, encode_copy(pic.noise.pixels))});
+  Bytes copy_noise = fli_frame({fli_chunk(kFliCopy, encode_copy(pic.noise.pixels))});
   std::vector<Fixture> list = {
       {"color with skips",
        0,
-       {first_frame(), fli_frame({fli_chunk(11, color_skips())}),
-        fli_frame({fli_chunk(11, encode_color(nullptr, pic.base.palette))})}},
-      {"brun", 3, {first_frame(), fli_frame({fli_chunk(15, encode_brun(pic.noise.pixels))}), back_to_base()}},
+       {first_frame(), fli_frame({fli_chunk(kFliColor, color_skips())}),
+        fli_frame({fli_chunk(kFliColor, encode_color(nullptr, pic.base.palette))})}},
+      {"brun", 3, {first_frame(), fli_frame({fli_chunk(kFliBrun, encode_brun(pic.noise.pixels))}), back_to_base()}},
       {"lc",
        0,
-       {first_frame(), fli_frame({fli_chunk(12, lc_changes())}), fli_frame({fli_chunk(12, lc_edges())}),
+       {first_frame(), fli_frame({fli_chunk(kFliLc, lc_changes())}), fli_frame({fli_chunk(kFliLc, lc_edges())}),
         back_to_base()}},
       {"copy", 1, {first_frame(), copy_noise, back_to_base()}},
-      {"black", 0, {first_frame(), fli_frame({fli_chunk(13, {})}), back_to_base()}},
+      {"black", 0, {first_frame(), fli_frame({fli_chunk(kFliBlack, {})}), back_to_base()}},
       {"unknown chunk",
        0,
-       {first_frame(), fli_frame({fli_chunk(99, Bytes(9, 0x5A)), fli_chunk(13, {})}), back_to_base()}},
+       {first_frame(), fli_frame({fli_chunk(99, Bytes(9, 0x5A)), fli_chunk(kFliBlack, {})}), back_to_base()}},
       {"no chunks", 0, {first_frame(), fli_frame({}), copy_noise, fli_frame({}), back_to_base()}},
   };
   return list;

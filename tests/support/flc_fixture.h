@@ -25,22 +25,22 @@ inline Bytes file(uint32_t width, uint32_t height, uint32_t ms, const std::vecto
                   const Bytes& prefix = {}, bool offsets = true) {
   Bytes b;
   bw_u32(b, 0);
-  bw_u16(b, 0xAF12);
+  bw_u16(b, kFlcMagic);
   bw_u16(b, static_cast<unsigned>(frames.size() - 1));  // the last is the ring frame
   bw_u16(b, width);
   bw_u16(b, height);
-  bw_u16(b, 8);
-  bw_u16(b, 3);
+  bw_u16(b, kFlicDepth);
+  bw_u16(b, kFlcFlagsFinished);
   bw_u32(b, ms);
-  b.resize(128, 0);
+  b.resize(kFliHeaderBytes, 0);
   fixture::append(b, prefix);
   uint32_t first = static_cast<uint32_t>(b.size());
   for (const Bytes& f : frames) fixture::append(b, f);
   uint32_t second = frames.size() > 1 ? first + static_cast<uint32_t>(frames[0].size()) : 0;
   bw_set_u32(b, 0, static_cast<uint32_t>(b.size()));
   if (offsets) {
-    bw_set_u32(b, 80, first);
-    bw_set_u32(b, 84, second);
+    bw_set_u32(b, kFlcOframe1Offset, first);
+    bw_set_u32(b, kFlcOframe2Offset, second);
   }
   return b;
 }
@@ -51,12 +51,12 @@ inline Bytes cel_prefix(int16_t x, int16_t y) {
   bw_u16(cel, static_cast<uint16_t>(x));
   bw_u16(cel, static_cast<uint16_t>(y));
   cel.resize(cel.size() + 60, 0);  // the rest of the cel's settings
-  Bytes body = fixture::chunk(3, cel);
+  Bytes body = fixture::chunk(kFlcCelData, cel);
   Bytes b;
-  bw_u32(b, static_cast<uint32_t>(body.size() + 16));
-  bw_u16(b, 0xF100);
+  bw_u32(b, static_cast<uint32_t>(body.size() + kFliFrameHeaderBytes));
+  bw_u16(b, kFlcPrefixMagic);
   bw_u16(b, 1);
-  b.resize(16, 0);
+  b.resize(kFliFrameHeaderBytes, 0);
   fixture::append(b, body);
   return b;
 }
@@ -166,7 +166,7 @@ inline Bytes ss2(const Picture& from, const Picture& to) {
     }
     if (pending_skip > 0) bw_u16(body, 0x10000u - pending_skip);
     pending_skip = 0;
-    if (last_changed) bw_u16(body, 0x8000u | b[w - 1]);
+    if (last_changed) bw_u16(body, kSs2LastByte | b[w - 1]);
     Bytes packets;
     unsigned count = 0;
     uint32_t at = 0;  // the word the next packet's skip counts from

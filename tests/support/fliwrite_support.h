@@ -11,13 +11,22 @@
 
 #include "tests/support/support.h"
 #include "flic/fliwrite.h"
+#include "screen/bytereader.h"
 
 namespace fliwrite_support {
 
+// Little-endian fields of written bytes, through the product's reader: a
+// field past the end reads 0 rather than past the buffer.
 inline uint32_t le32(const Bytes& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+  ByteReader r = byte_reader(b.data(), b.size());
+  br_skip(r, at);
+  return br_u32(r);
 }
-inline unsigned le16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+inline unsigned le16(const Bytes& b, size_t at) {
+  ByteReader r = byte_reader(b.data(), b.size());
+  br_skip(r, at);
+  return br_u16(r);
+}
 
 struct ChunkView {
   unsigned type;

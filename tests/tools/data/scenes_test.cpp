@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flic/fli_format.h"
 #include "tests/support/support.h"
 #include "tools/data/sprite_palette.h"
 
@@ -38,25 +39,25 @@ struct Frame {
 // field that points outside the file or its frame fails the test.
 std::vector<Frame> walk(const std::string& b) {
   std::vector<Frame> frames;
-  size_t at = 128;
+  size_t at = kFliHeaderBytes;
   while (at < b.size()) {
-    if (at + 16 > b.size()) {
+    if (at + kFliFrameHeaderBytes > b.size()) {
       ADD_FAILURE() << "a frame header runs past the end at " << at;
       break;
     }
     Frame f{get32(b, at), get16(b, at + 4), {}};
     uint32_t chunks = get16(b, at + 6);
-    if (f.size < 16 || at + f.size > b.size()) {
+    if (f.size < kFliFrameHeaderBytes || at + f.size > b.size()) {
       ADD_FAILURE() << "frame " << frames.size() + 1 << " has size " << f.size;
       break;
     }
-    size_t c = at + 16, end = at + f.size;
+    size_t c = at + kFliFrameHeaderBytes, end = at + f.size;
     for (uint32_t i = 0; i < chunks; ++i) {
-      if (c + 6 > end || get32(b, c) < 6 || c + get32(b, c) > end) {
+      if (c + kFliChunkHeaderBytes > end || get32(b, c) < kFliChunkHeaderBytes || c + get32(b, c) > end) {
         ADD_FAILURE() << "chunk " << i << " of frame " << frames.size() + 1 << " leaves its frame";
         break;
       }
-      f.chunks.push_back({get32(b, c), get16(b, c + 4), c + 6});
+      f.chunks.push_back({get32(b, c), get16(b, c + 4), c + kFliChunkHeaderBytes});
       c += get32(b, c);
     }
     EXPECT_EQ(end, c) << "the chunks of frame " << frames.size() + 1 << " do not fill it";
@@ -115,12 +116,12 @@ class SceneFile : public testing::TestWithParam<const char*> {
 
 TEST_P(SceneFile, HeaderAgreesWithTheFrames) {
   std::string b = bytes();
-  ASSERT_GE(b.size(), 128u);
+  ASSERT_GE(b.size(), size_t{kFliHeaderBytes});
   EXPECT_EQ(b.size(), get32(b, 0)) << "size field";
-  EXPECT_EQ(0xAF11u, get16(b, 4));
+  EXPECT_EQ(kFliMagic, get16(b, 4));
   EXPECT_EQ(320u, get16(b, 8));
   EXPECT_EQ(200u, get16(b, 10));
-  EXPECT_EQ(8u, get16(b, 12));
+  EXPECT_EQ(kFlicDepth, get16(b, 12));
   std::vector<Frame> frames = walk(b);
   EXPECT_EQ(frames.size(), frames_field(b) + 1u) << "the frames field leaves out only the ring frame";
   EXPECT_GE(frames_field(b), 60u);
@@ -129,8 +130,9 @@ TEST_P(SceneFile, HeaderAgreesWithTheFrames) {
   EXPECT_GE(get16(b, 16), 1u);
   EXPECT_LE(get16(b, 16) * 1000u / 70u, 71u);
   for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(0xF1FAu, frames[i].magic) << "frame " << i + 1;
-    EXPECT_LE(frames[i].size - 16, 65000u) << "payload of frame " << i + 1 << " overflows the player's buffer";
+    EXPECT_EQ(kFliFrameMagic, frames[i].magic) << "frame " << i + 1;
+    EXPECT_LE(frames[i].size - kFliFrameHeaderBytes, 65000u)
+        << "payload of frame " << i + 1 << " overflows the player's buffer";
   }
 }
 
@@ -140,19 +142,19 @@ TEST_P(SceneFile, FirstFrameIsWholeAndLaterFramesAreDeltas) {
   ASSERT_GE(frames.size(), 2u);
   bool full_palette = false, whole_picture = false;
   for (const Chunk& c : frames[0].chunks) {
-    if (c.type == 11) {
+    if (c.type == kFliColor) {
       int entries = 0;
       for (auto [skip, count] : colour_packets(b, c)) entries += skip + count;
       full_palette = entries == 256;
     }
-    whole_picture = whole_picture || c.type == 15 || c.type == 16;
+    whole_picture = whole_picture || c.type == kFliBrun || c.type == kFliCopy;
   }
   EXPECT_TRUE(full_palette);
   EXPECT_TRUE(whole_picture);
   // A rendered scene moves a little per frame; a delta is far smaller than
   // a whole picture, so no later frame should need BRUN, COPY or BLACK.
   for (size_t i = 1; i < frames.size(); ++i)
-    for (const Chunk& c : frames[i].chunks) EXPECT_TRUE(c.type == 11 || c.type == 12) << "frame " << i + 1;
+    for (const Chunk& c : frames[i].chunks) EXPECT_TRUE(c.type == kFliColor || c.type == kFliLc) << "frame " << i + 1;
 }
 
 TEST_P(SceneFile, StarsTwinkleThroughPalettePacketsThatSkipEntries) {
@@ -161,7 +163,7 @@ TEST_P(SceneFile, StarsTwinkleThroughPalettePacketsThatSkipEntries) {
   size_t skipping = 0;
   for (size_t i = 1; i < frames.size(); ++i)
     for (const Chunk& c : frames[i].chunks) {
-      if (c.type != 11) continue;
+      if (c.type != kFliColor) continue;
       std::vector<std::pair<int, int>> packets = colour_packets(b, c);
       int skipped = 0, entries = 0;
       for (auto [skip, count] : packets) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/check_fixtures.h"
+#include "tests/support/fliwrite_support.h"
 #include "tests/support/readers.h"
 #include "tests/support/support.h"
 #include "tools/fli/fli_fix.h"
@@ -33,7 +34,7 @@ bool alike(const std::vector<std::string>& a, const std::vector<std::string>& b,
   return true;
 }
 
-uint32_t le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
+using fliwrite_support::le16;
 
 TEST(FliFix, EveryDamagedFileComesOutSoundWithTheReadersPicturesForEveryReader) {
   if (readers::pillow_python().empty()) GTEST_SKIP() << "no python3 with Pillow (python3-pil)";

@@ -212,39 +212,41 @@ TEST(RecordCli, GifsThatCannotPlayAsRecordedAreRefused) {
   EXPECT_EQ(65533, timing[1].second);
 }
 
-// The folder is made when it does not exist yet, as `fli decode` does.
+// A program's PNG folder against its raw records, read back by FFmpeg; the
+// folder is made when it does not exist yet.
 TEST(RecordCli, PngFolderHoldsNumberedPicturesOfTheRawRecords) {
   std::string ffmpeg = ffmpeg_path();
   ASSERT_FALSE(ffmpeg.empty());
   std::string data = data_folder();
-  ProcessResult raw = run_process(record(data, {"-o", "-"}), "");
-  ProcessResult png = run_process(record(data, {"--png", data + "/png/run"}), "");
-  ASSERT_EQ(0, raw.status) << raw.err;
-  ASSERT_EQ(0, png.status) << png.err;
-  for (int n = 1; n <= 30; n++) EXPECT_TRUE(std::filesystem::exists(png_name(data + "/png/run", n))) << n;
-  EXPECT_FALSE(std::filesystem::exists(png_name(data + "/png/run", 31)));
-  ProcessResult back = run_process(
-      {ffmpeg, "-v", "error", "-i", data + "/png/run/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
-  ASSERT_EQ(0, back.status) << back.err;
-  EXPECT_TRUE(raw.out == back.out) << raw.out.size() << " bytes of records, " << back.out.size() << " from the PNGs";
-}
-
-TEST(RecordCli, FliDecodePngFolderHoldsTheSameFramesAsItsRecords) {
-  std::string ffmpeg = ffmpeg_path();
-  ASSERT_FALSE(ffmpeg.empty());
-  std::string data = data_folder();
-  std::string fli = data + "/earth.fli";
-  ProcessResult raw = run_process({bin_path("fli"), "decode", fli, "--count", "6", "-o", "-"}, "");
-  ProcessResult png = run_process({bin_path("fli"), "decode", fli, "--count", "6", "--png", data + "/frames"}, "");
-  ASSERT_EQ(0, raw.status) << raw.err;
-  ASSERT_EQ(0, png.status) << png.err;
-  EXPECT_TRUE(std::filesystem::exists(png_name(data + "/frames", 6)));
-  EXPECT_FALSE(std::filesystem::exists(png_name(data + "/frames", 7)));
-  ProcessResult back = run_process(
-      {ffmpeg, "-v", "error", "-i", data + "/frames/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
-  ASSERT_EQ(0, back.status) << back.err;
-  ASSERT_EQ(6u * 65024, raw.out.size());
-  EXPECT_TRUE(raw.out == back.out);
+  const std::string fli = data + "/earth.fli";
+  struct Case {
+    const char* what;
+    std::vector<std::string> raw, png;  // the run to -o - and to the folder
+    std::string folder;
+    int pictures;
+  };
+  const Case cases[] = {
+      {"mode13-record", record(data, {"-o", "-"}), record(data, {"--png", data + "/png/run"}), data + "/png/run", 30},
+      {"fli decode",
+       {bin_path("fli"), "decode", fli, "--count", "6", "-o", "-"},
+       {bin_path("fli"), "decode", fli, "--count", "6", "--png", data + "/frames"},
+       data + "/frames",
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessResult raw = run_process(c.raw, "");
+    ProcessResult png = run_process(c.png, "");
+    ASSERT_EQ(0, raw.status) << raw.err;
+    ASSERT_EQ(0, png.status) << png.err;
+    for (int n = 1; n <= c.pictures; n++) EXPECT_TRUE(std::filesystem::exists(png_name(c.folder, n))) << n;
+    EXPECT_FALSE(std::filesystem::exists(png_name(c.folder, c.pictures + 1)));
+    ProcessResult back = run_process(
+        {ffmpeg, "-v", "error", "-i", c.folder + "/%06d.png", "-f", "rawvideo", "-pix_fmt", "pal8", "-"}, "");
+    ASSERT_EQ(0, back.status) << back.err;
+    ASSERT_EQ(static_cast<size_t>(c.pictures) * 65024, raw.out.size());
+    EXPECT_TRUE(raw.out == back.out) << raw.out.size() << " bytes of records, " << back.out.size() << " from the PNGs";
+  }
 }
 
 // The video recipes of docs/fli.md: a record stream piped into FFmpeg as rawvideo
