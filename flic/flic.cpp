@@ -5,6 +5,7 @@
 
 #include "anim/fli.h"
 #include "flic/fli_format.h"
+#include "platform/vga.h"
 #include "screen/bytereader.h"
 
 namespace {
@@ -155,7 +156,14 @@ DecodeTarget flic_target(const FlicFile& file, uint8_t* pixels, uint8_t* palette
 
 void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& t) {
   std::memset(t.pixels, 0, static_cast<size_t>(file.width) * file.height);
-  if (t.palette != nullptr) std::memset(t.palette, 0, 256 * 3);
+  if (t.palette != nullptr) {
+    std::memset(t.palette, 0, 256 * 3);
+    if (!file.flc) {
+      uint8_t dac[256 * 3];
+      vga_default_palette(dac);
+      for (int i = 0; i < 256 * 3; i++) t.palette[i] = vga_widen(dac[i]);
+    }
+  }
   play = FlicPlay{file.first_frame, 0, false, 0};
 }
 

@@ -70,7 +70,9 @@ struct FlicPlay {
 };
 
 // Back to the start: the picture (file.width x file.height bytes) all 0,
-// the palette all black, the next frame frame 1.
+// the next frame frame 1, and the palette as play starts from it: an FLC's
+// all black, an FLI's the one the VGA has in mode 13h (in 8 bits, as the
+// DAC shows it), which the demo's player starts from.
 void flic_restart(const FlicFile& file, FlicPlay& play, const DecodeTarget& target);
 
 // Decodes the next frame in play order into the target (whose size must be
@@ -113,8 +115,7 @@ bool flic_key_frame(const FlicFile& file, size_t at);
 // key frames, in file order. Reads only frame and chunk headers.
 std::vector<uint32_t> flic_key_frames(const FlicFile& file);
 
-// Called right after flic_restart (and whatever starting palette the caller
-// then sets): plays on so that the next flic_next gives play position n
+// Called right after flic_restart: plays on so that the next flic_next gives play position n
 // (from 1, in play order: frame 1 ... the ring frame, then 2, 3, ...),
 // exactly as n - 1 calls of flic_next would leave the picture and palette,
 // but decoding the pictures only from the last key frame at or before n;

@@ -44,11 +44,6 @@ DecodeTarget target() { return flic_target(shown.file, shown.pixels.data(), show
 void restart() {
   DecodeTarget t = target();
   flic_restart(shown.file, shown.play, t);
-  if (!shown.file.flc) {
-    uint8_t dac[768];
-    vga_default_palette(dac);
-    for (int i = 0; i < 768; i++) shown.palette[i] = vga_widen(dac[i]);
-  }
 }
 
 bool next() {

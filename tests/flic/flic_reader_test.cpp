@@ -3,10 +3,12 @@
 // the prefix chunk, and frames it cannot read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "flic/flic.h"
+#include "platform/vga.h"
 #include "tests/support/flc_fixture.h"
 
 namespace {
@@ -97,6 +99,43 @@ TEST(FlicReader, FliIsTheScreensSizeAtItsOwnSpeedAndPassesFlcChunksOver) {
   // The 256-level colour chunks of frames 1 and 3 are no FLI chunk type;
   // frame 2's 64-level colour shows 63 widened to 255.
   EXPECT_EQ((std::vector<int>{0, 255, 255, 255}), r.markers);
+}
+
+// Play starts from a black picture and the palette the player starts from:
+// an FLI's the VGA's in mode 13h, as the DAC shows it, an FLC's all black;
+// a restart after play brings both back.
+TEST(FlicReader, RestartGivesAnFliTheVgaPaletteAndAnFlcABlackOne) {
+  uint8_t dac[768], vga8[768];
+  vga_default_palette(dac);
+  for (int i = 0; i < 768; i++) vga8[i] = vga_widen(dac[i]);
+  ASSERT_NE(0, std::memcmp(vga8, Bytes(768, 0).data(), 768)) << "a default palette that is not all black";
+  const std::vector<Bytes> fli_frames = {fixture::frame({fixture::chunk(11, fixture::color_one(0, 63, 0, 0))}),
+                                         fixture::frame({})};
+  struct Case {
+    const char* what;
+    Bytes file;
+    const uint8_t* want;
+  };
+  const Bytes black(768, 0);
+  const Case cases[] = {{"FLI", fixture::file(1, 5, fli_frames), vga8},
+                        {"FLC", flc::file(3, 2, 10, markers(2)), black.data()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlicFile f;
+    std::string fault;
+    ASSERT_TRUE(flic_open(c.file.data(), c.file.size(), f, fault)) << fault;
+    std::vector<uint8_t> pixels(size_t{f.width} * f.height, 0x5A), palette(768, 0x5A);
+    DecodeTarget t = flic_target(f, pixels.data(), palette.data());
+    FlicPlay play;
+    for (int round = 0; round < 2; round++) {
+      flic_restart(f, play, t);
+      EXPECT_EQ(std::vector<uint8_t>(pixels.size(), 0), pixels) << "round " << round;
+      EXPECT_EQ(0, std::memcmp(c.want, palette.data(), 768)) << "round " << round;
+      ASSERT_TRUE(flic_next(f, play, t));
+      EXPECT_NE(0, std::memcmp(c.want, palette.data(), 3)) << "frame 1 sets entry 0";
+      EXPECT_EQ(0, std::memcmp(c.want + 3, palette.data() + 3, 765)) << "the entries frame 1 leaves alone";
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "flic/flic.h"
-#include "platform/vga.h"
 #include "tests/support/support.h"
 
 namespace readers {
@@ -57,11 +56,6 @@ inline Decoded flic_reader(const std::vector<uint8_t>& bytes, size_t count) {
   DecodeTarget t = flic_target(f, pixels.data(), palette);
   FlicPlay play;
   flic_restart(f, play, t);
-  if (!f.flc) {
-    uint8_t dac[768];
-    vga_default_palette(dac);
-    for (int i = 0; i < 768; i++) palette[i] = vga_widen(dac[i]);
-  }
   out.ok = true;
   out.width = static_cast<int>(f.width);
   out.height = static_cast<int>(f.height);

@@ -120,11 +120,6 @@ int decode_flic(const FlicFile& file, uint32_t count, DecodeOut& out, uint32_t& 
   DecodeTarget target = flic_target(file, pixels.data(), palette);
   FlicPlay play;
   flic_restart(file, play, target);
-  if (!file.flc) {
-    uint8_t dac[768];
-    vga_default_palette(dac);
-    for (int i = 0; i < 768; i++) palette[i] = vga_widen(dac[i]);
-  }
   flic_seek(file, play, target, out.from);
   for (uint32_t n = out.from; n - out.from < count; n++) {
     // A frame it cannot read shows the last picture again, as the player does.

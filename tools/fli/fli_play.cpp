@@ -58,11 +58,6 @@ int shown_h(const FlicFile& f) { return is_vga_picture(f) ? 240 : static_cast<in
 DecodeTarget rewind(Shown& s) {
   DecodeTarget t = flic_target(s.file, s.pixels.data(), s.palette);
   flic_restart(s.file, s.play, t);
-  if (!s.file.flc) {
-    uint8_t dac[768];
-    vga_default_palette(dac);
-    for (int i = 0; i < 768; i++) s.palette[i] = vga_widen(dac[i]);
-  }
   return t;
 }
 

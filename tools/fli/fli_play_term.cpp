@@ -57,11 +57,6 @@ bool is_vga_picture(const FlicFile& f) { return f.width == 320 && f.height == 20
 void restart(Shown& s) {
   DecodeTarget t = flic_target(s.file, s.pixels.data(), s.palette);
   flic_restart(s.file, s.play, t);
-  if (!s.file.flc) {
-    uint8_t dac[768];
-    vga_default_palette(dac);
-    for (int i = 0; i < 768; i++) s.palette[i] = vga_widen(dac[i]);
-  }
   flic_next(s.file, s.play, t);
   s.last_frame_ns = output_now_ns();
 }
