@@ -291,22 +291,14 @@ bool add_picture(GifWriter* g, const uint8_t* pixels, const uint8_t* rgb, double
 
 }  // namespace
 
-bool gif_timing_fits(uint64_t pictures, double ms_per_picture, std::string& why) {
-  if (pictures == 0) {
-    why = "a GIF needs at least one picture";
-    return false;
-  }
-  if (!(ms_per_picture > 0)) {
-    why = "pictures that last no time cannot play as a GIF";
-    return false;
-  }
+Status gif_timing_fits(uint64_t pictures, double ms_per_picture) {
+  if (pictures == 0) return fail("a GIF needs at least one picture");
+  if (!(ms_per_picture > 0)) return fail("pictures that last no time cannot play as a GIF");
   // A kept picture lasts its own time, rounded to hundredths, plus at most the
   // hundredth of a last picture too short to keep.
-  if (ms_per_picture / 10.0 + 2 > kGifMaxDelayCs) {
-    why = "a picture longer than " + std::to_string(kGifMaxPictureMs) + " ms overflows a GIF's delay field";
-    return false;
-  }
-  return true;
+  if (ms_per_picture / 10.0 + 2 > kGifMaxDelayCs)
+    return fail("a picture longer than " + std::to_string(kGifMaxPictureMs) + " ms overflows a GIF's delay field");
+  return {};
 }
 
 GifWriter* gif_open(const ByteSink& sink, int width, int height) {

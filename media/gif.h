@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "media/sink.h"
 
 struct GifWriter;
@@ -23,9 +24,9 @@ constexpr uint32_t kGifMaxDelayCs = 65535;
 constexpr uint32_t kGifMaxPictureMs = (kGifMaxDelayCs - 2) * 10;
 
 // Whether pictures lasting ms_per_picture each can make a GIF that plays
-// at their pace: false, with the reason in why, for no pictures, pictures
-// lasting no time, or a picture past kGifMaxPictureMs.
-bool gif_timing_fits(uint64_t pictures, double ms_per_picture, std::string& why);
+// at their pace: fails, with the reason (no option or file named), for no
+// pictures, pictures lasting no time, or a picture past kGifMaxPictureMs.
+Status gif_timing_fits(uint64_t pictures, double ms_per_picture);
 
 // Starts a GIF of width x height pictures on the sink; null when the header
 // could not be written.

@@ -63,16 +63,13 @@ bool encode_png(const ByteSink& sink, const uint8_t* pixels, int width, int heig
 }
 
 template <typename Encode>
-bool to_file(const std::string& path, std::string& error, Encode encode) {
+Status to_file(const std::string& path, Encode encode) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (f == nullptr) return fail(path + ": " + std::strerror(errno));
   bool ok = encode(file_sink(f));
   ok = std::fclose(f) == 0 && ok;
-  if (!ok) error = path + ": write failed";
-  return ok;
+  if (!ok) return fail(path + ": write failed");
+  return {};
 }
 
 }  // namespace
@@ -87,9 +84,9 @@ bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int heigh
   return encode_png(sink, pixels, width, height, palette, transparent);
 }
 
-bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
-                    std::string& error) {
-  return to_file(path, error, [&](const ByteSink& s) { return write_png(s, pixels, width, height, rgb, bits); });
+Status write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,
+                      int bits) {
+  return to_file(path, [&](const ByteSink& s) { return write_png(s, pixels, width, height, rgb, bits); });
 }
 
 std::string png_name(const std::string& dir, uint32_t n) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "media/sink.h"
 
 // Encodes a width x height picture of palette indices with its palette: 256
@@ -14,9 +15,9 @@
 bool write_png(const ByteSink& sink, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
                int transparent = -1);
 
-// The same into a new file at path; false with "PATH: cause" in error.
-bool write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb, int bits,
-                    std::string& error);
+// The same into a new file at path; fails with "PATH: cause".
+Status write_png_file(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* rgb,
+                      int bits);
 
 // The name of picture number n (from 1) in a PNG folder: DIR/000001.png.
 std::string png_name(const std::string& dir, uint32_t n);

@@ -153,9 +153,8 @@ EMSCRIPTEN_KEEPALIVE int fp_gif() {
   shown.out.clear();
   // fli decode --gif's count: the frames the file holds, at least one.
   const uint32_t count = shown.file.frames == 0 ? 1u : shown.file.frames;
-  std::string why;
-  if (!gif_timing_fits(count, shown.file.delay_ms, why)) {
-    shown.line = "--gif: " + why;
+  if (Status fits = gif_timing_fits(count, shown.file.delay_ms); !fits) {
+    shown.line = "--gif: " + fits.error();
     return 0;
   }
   const FlicPlay kept = shown.play;

@@ -182,14 +182,15 @@ TEST(GifRules, AGifWithoutPicturesIsNoRecording) {
 }
 
 TEST(GifRules, TimingThatCannotPlayIsRefusedWithItsReason) {
-  std::string why;
-  EXPECT_FALSE(gif_timing_fits(0, 10, why));
-  EXPECT_NE(std::string::npos, why.find("picture")) << why;
-  EXPECT_FALSE(gif_timing_fits(5, 0, why));
-  EXPECT_FALSE(gif_timing_fits(5, kGifMaxPictureMs + 1, why));
-  EXPECT_NE(std::string::npos, why.find(std::to_string(kGifMaxPictureMs))) << why;
-  EXPECT_TRUE(gif_timing_fits(5, kGifMaxPictureMs, why));
-  EXPECT_TRUE(gif_timing_fits(1, 0.5, why));
+  Status none = gif_timing_fits(0, 10);
+  EXPECT_FALSE(none.ok());
+  EXPECT_NE(std::string::npos, none.error().find("picture")) << none.error();
+  EXPECT_FALSE(gif_timing_fits(5, 0).ok());
+  Status long_one = gif_timing_fits(5, kGifMaxPictureMs + 1);
+  EXPECT_FALSE(long_one.ok());
+  EXPECT_NE(std::string::npos, long_one.error().find(std::to_string(kGifMaxPictureMs))) << long_one.error();
+  EXPECT_TRUE(gif_timing_fits(5, kGifMaxPictureMs).ok());
+  EXPECT_TRUE(gif_timing_fits(1, 0.5).ok());
 }
 
 }  // namespace

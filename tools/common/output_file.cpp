@@ -109,14 +109,11 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-bool open_direct(OutputFile& out, const std::string& path, std::string& fault) {
+Status open_direct(OutputFile& out, const std::string& path) {
   out.file = std::fopen(path.c_str(), "wb");
-  if (out.file == nullptr) {
-    fault = path + ": " + cause();
-    return false;
-  }
+  if (out.file == nullptr) return fail(path + ": " + cause());
   out.name = path;
-  return true;
+  return {};
 }
 
 // A new hidden name for a temporary file.
@@ -170,13 +167,10 @@ bool link_hidden(int fd, int dir_fd, std::string& name) {
   return false;
 }
 
-bool open_temp(OutputFile& out, const std::string& path, const struct stat* old, std::string& fault) {
+Status open_temp(OutputFile& out, const std::string& path, const struct stat* old) {
   std::string target = resolve(path);
   int dir_fd = ::open(dir_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) {
-    fault = path + ": " + cause();
-    return false;
-  }
+  if (dir_fd < 0) return fail(path + ": " + cause());
   install_hooks();
   out.mode = old != nullptr ? (old->st_mode & 07777) : new_file_mode();
   int fd = use_unnamed ? ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
@@ -185,9 +179,10 @@ bool open_temp(OutputFile& out, const std::string& path, const struct stat* old,
   // File systems without unnamed files (and old kernels) get a hidden name.
   if (fd < 0) fd = make_named_temp(dir_fd, temp);
   if (fd < 0) {
-    fault = path + ": " + (errno == EMFILE && temp.empty() ? std::string("too many outputs open at once") : cause());
+    Failure why =
+        fail(path + ": " + (errno == EMFILE && temp.empty() ? std::string("too many outputs open at once") : cause()));
     ::close(dir_fd);
-    return false;
+    return why;
   }
   ::fchmod(fd, out.mode);
   out.file = ::fdopen(fd, "wb");
@@ -196,14 +191,14 @@ bool open_temp(OutputFile& out, const std::string& path, const struct stat* old,
   out.temp = temp;
   out.name = path;
   if (out.file == nullptr) {
-    fault = path + ": " + cause();
+    Failure why = fail(path + ": " + cause());
     ::close(fd);
     output_abandon(out);
-    return false;
+    return why;
   }
   out.target = target;
   out.existed = old != nullptr;
-  return true;
+  return {};
 }
 
 // Puts the written file of fd into place: an unnamed one is linked straight
@@ -248,35 +243,27 @@ bool same_file_as_any(const std::string& path, const std::vector<std::string>& i
   return false;
 }
 
-bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs, std::string& fault) {
+Status output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs) {
   out = OutputFile{};
   if (path == "-") {
     out.file = stdout;
     out.name = "standard output";
-    return true;
+    return {};
   }
-  if (path.empty()) {
-    fault = "an output needs a name";
-    return false;
-  }
-  if (same_file_as_any(path, inputs)) {
-    fault = path + ": is also an input; name another output";
-    return false;
-  }
+  if (path.empty()) return fail("an output needs a name");
+  if (same_file_as_any(path, inputs)) return fail(path + ": is also an input; name another output");
   struct stat st = {};
-  if (::stat(path.c_str(), &st) != 0) return open_temp(out, path, nullptr, fault);
-  if (S_ISDIR(st.st_mode)) {
-    fault = path + ": is a directory";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) return open_direct(out, path, fault);
-  return open_temp(out, path, &st, fault);
+  if (::stat(path.c_str(), &st) != 0) return open_temp(out, path, nullptr);
+  if (S_ISDIR(st.st_mode)) return fail(path + ": is a directory");
+  if (!S_ISREG(st.st_mode)) return open_direct(out, path);
+  return open_temp(out, path, &st);
 }
 
-bool output_commit(OutputFile& out, std::string& fault) {
-  if (out.file == nullptr) return true;
+Status output_commit(OutputFile& out) {
+  if (out.file == nullptr) return {};
   errno = 0;
   bool ok = std::fflush(out.file) == 0 && std::ferror(out.file) == 0;
+  std::string fault;
   if (!ok) fault = output_write_fault(out.name);
   if (out.dir_fd < 0) {
     if (out.file != stdout && std::fclose(out.file) != 0 && ok) {
@@ -284,7 +271,8 @@ bool output_commit(OutputFile& out, std::string& fault) {
       ok = false;
     }
     out.file = nullptr;
-    return ok;
+    if (!ok) return fail(fault);
+    return {};
   }
   // A file with no name yet must still be open to be linked into place.
   if (ok && !put_in_place(out, fileno(out.file))) {
@@ -299,12 +287,12 @@ bool output_commit(OutputFile& out, std::string& fault) {
   out.file = nullptr;
   if (!ok) {
     output_abandon(out);
-    return false;
+    return fail(fault);
   }
   drop_pending(out.dir_fd, out.temp);
   out.temp.clear();
   close_dir(out);
-  return true;
+  return {};
 }
 
 void output_abandon(OutputFile& out) {
@@ -318,17 +306,16 @@ void output_abandon(OutputFile& out) {
   close_dir(out);
 }
 
-bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data, size_t n,
-                      std::string& fault) {
+Status output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data, size_t n) {
   OutputFile out;
-  if (!output_open(out, path, inputs, fault)) return false;
+  if (Status opened = output_open(out, path, inputs); !opened) return opened;
   errno = 0;
   if (n != 0 && std::fwrite(data, 1, n, out.file) != n) {
-    fault = output_write_fault(out.name);
+    Failure why = fail(output_write_fault(out.name));
     output_abandon(out);
-    return false;
+    return why;
   }
-  return output_commit(out, fault);
+  return output_commit(out);
 }
 
 int finish_stdout(const char* program, int status) {

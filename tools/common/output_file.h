@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 struct OutputFile {
   std::FILE* file = nullptr;  // where the bytes go while the output is open
   std::string name;           // for messages: the target, or "standard output"
@@ -41,14 +43,14 @@ struct OutputFile {
 bool same_file_as_any(const std::string& path, const std::vector<std::string>& inputs);
 
 // Opens an output: "-" is standard output; any other path as the rule above
-// says. False with "PATH: cause" in fault when the path is empty, a
-// directory, one of inputs, or its temporary file cannot be made.
-bool output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs, std::string& fault);
+// says. Fails with "PATH: cause" when the path is empty, a directory, one
+// of inputs, or its temporary file cannot be made.
+Status output_open(OutputFile& out, const std::string& path, const std::vector<std::string>& inputs);
 
 // Flushes and closes the output and puts the temporary file into place.
-// False with "NAME: cause" (output_write_fault's, or the rename's) in fault;
-// the temporary file is removed then and the target keeps its old bytes.
-bool output_commit(OutputFile& out, std::string& fault);
+// Fails with "NAME: cause" (output_write_fault's, or the rename's); the
+// temporary file is removed then and the target keeps its old bytes.
+Status output_commit(OutputFile& out);
 
 // Closes the output and removes its temporary file; the target is untouched.
 // Also done for every open output when the process exits without a commit
@@ -68,8 +70,7 @@ void output_remove_temporaries();
 std::string output_write_fault(const std::string& name);
 
 // Writes a whole in-memory file through output_open and output_commit.
-bool output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data, size_t n,
-                      std::string& fault);
+Status output_write_all(const std::string& path, const std::vector<std::string>& inputs, const void* data, size_t n);
 
 // The end of a program: flushes standard output and gives 1, after
 // "PROGRAM: standard output: cause" on stderr, when anything written to it

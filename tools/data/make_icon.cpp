@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> square(static_cast<size_t>(kSide) * kSide);
   for (int y = 0; y < kSide; y++)
     std::memcpy(&square[static_cast<size_t>(y) * kSide], picture.pixels + (kTop + y) * kScreenWidth + kLeft, kSide);
-  std::string error;
-  if (!write_png_file(out, square.data(), kSide, kSide, picture.dac, 6, error)) {
-    std::fprintf(stderr, "make_icon: %s\n", error.c_str());
+  if (Status png = write_png_file(out, square.data(), kSide, kSide, picture.dac, 6); !png) {
+    std::fprintf(stderr, "make_icon: %s\n", png.error().c_str());
     return 1;
   }
   return 0;

@@ -206,9 +206,8 @@ bool write_preview(const std::string& path, const Sprite* frames) {
     blit(frames[f], 20 + f * 48, 130, 1);
     blit(frames[f], 222 + f * 34, 124 + 8 * f, 1);
   }
-  std::string error;
-  if (!write_png_file(path, pic.data(), kScreenWidth, kScreenHeight, dac, 6, error)) {
-    std::fprintf(stderr, "make_planes: %s\n", error.c_str());
+  if (Status png = write_png_file(path, pic.data(), kScreenWidth, kScreenHeight, dac, 6); !png) {
+    std::fprintf(stderr, "make_planes: %s\n", png.error().c_str());
     return false;
   }
   return true;

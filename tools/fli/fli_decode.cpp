@@ -57,9 +57,16 @@ struct DecodeOut {
 
 bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::string& fault) {
   OutputFile png;
-  if (!output_open(png, png_name(out.to.png_dir, n), {out.input}, fault)) return false;
+  if (Status opened = output_open(png, png_name(out.to.png_dir, n), {out.input}); !opened) {
+    fault = opened.error();
+    return false;
+  }
   bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits, out.transparent);
-  if (ok) return output_commit(png, fault);
+  if (ok) {
+    Status committed = output_commit(png);
+    fault = committed.error();
+    return committed.ok();
+  }
   output_abandon(png);
   fault = output_write_fault(png.name);
   return false;
@@ -223,11 +230,10 @@ int read_input(const std::string& path, DecodeInput& in) {
 
 // Opens the one output named; 0, or 1 after the message.
 int open_output(const std::string& path, const DecodeOutputs& to, OutputFile& raw) {
-  std::string fault;
   const std::string& stream = !to.gif.empty() ? to.gif : !to.webp.empty() ? to.webp : to.raw;
   if (!stream.empty()) {
-    if (!output_open(raw, stream, {path}, fault)) {
-      std::fprintf(stderr, "fli: %s\n", fault.c_str());
+    if (Status opened = output_open(raw, stream, {path}); !opened) {
+      std::fprintf(stderr, "fli: %s\n", opened.error().c_str());
       return 1;
     }
     // Pictures on standard output: the player's line must not join them.
@@ -258,7 +264,9 @@ bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
       return false;
     }
   }
-  return output_commit(out.raw, fault);
+  Status committed = output_commit(out.raw);
+  fault = committed.error();
+  return committed.ok();
 }
 
 }  // namespace
@@ -273,8 +281,8 @@ namespace {
 // What the options ask that the file cannot give, in one line; empty when
 // it can.
 std::string refusal(const DecodeInput& in, const DecodeOutputs& to, uint32_t count) {
-  std::string why;
-  if (!to.gif.empty() && !gif_timing_fits(count, in.frame_ms, why)) return "--gif: " + why;
+  if (!to.gif.empty())
+    if (Status fits = gif_timing_fits(count, in.frame_ms); !fits) return "--gif: " + fits.error();
   if (!to.webp.empty() && static_cast<double>(count) * in.frame_ms > 2e9)
     return "--webp: " + std::to_string(count) + " frames last longer than WebP's timestamps reach (24 days)";
   const int w = static_cast<int>(in.flc.width), h = static_cast<int>(in.flc.height);

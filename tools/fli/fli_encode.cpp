@@ -228,9 +228,8 @@ int fli_encode_command(const EncodeOptions& o) {
   feed_close(feed);
   writer.join();
   if (!file) return say(o.out + ": " + file.error());
-  std::string fault;
   std::vector<std::string> read = o.inputs;
   if (o.reserve_first >= 0) read.push_back(o.reserve_file);
-  if (!output_write_all(o.out, read, file->data(), file->size(), fault)) return say(fault);
+  if (Status written = output_write_all(o.out, read, file->data(), file->size()); !written) return say(written.error());
   return 0;
 }

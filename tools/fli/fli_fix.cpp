@@ -295,8 +295,8 @@ int fli_fix_command(const std::string& in_path, const std::string& out_path, boo
     std::fprintf(stderr, "fli: %s: %s\n", in_path.c_str(), fixed.error().c_str());
     return 1;
   }
-  if (!output_write_all(out_path, {in_path}, fixed->data(), fixed->size(), fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status written = output_write_all(out_path, {in_path}, fixed->data(), fixed->size()); !written) {
+    std::fprintf(stderr, "fli: %s\n", written.error().c_str());
     return 1;
   }
   FlicFile f;

@@ -46,7 +46,7 @@ Outputs outputs;
 std::string data_dir;  // as given, for messages
 bool finished = false;
 
-int fail(const std::string& what) {
+int say_failed(const std::string& what) {
   progress_break(outputs.progress);
   std::fprintf(stderr, "mode13-record: %s\n", what.c_str());
   return 1;
@@ -75,34 +75,34 @@ std::string absolute(const std::string& path) {
 // Opens the one output named; 0, or 1 after its message.
 int open_outputs(const RecordOptions& o, Outputs& out) {
   for (const char* name : kDataFiles) out.inputs.push_back(absolute(o.data_dir + "/" + name));
-  std::string fault;
   if (o.kind == RecordOutput::kPng) {
     out.png_dir = absolute(o.out);
     std::error_code ec;
     std::filesystem::create_directories(out.png_dir, ec);
-    if (ec) return fail(out.png_dir + ": " + ec.message());
+    if (ec) return say_failed(out.png_dir + ": " + ec.message());
     return 0;
   }
-  if (!output_open(out.stream, absolute(o.out), out.inputs, fault)) return fail(fault);
+  if (Status opened = output_open(out.stream, absolute(o.out), out.inputs); !opened) return say_failed(opened.error());
   // Pictures on standard output: the demo's lines must not join them.
   if (out.stream.file == stdout) vga_fatal_to_stderr(true);
   out.records = record_stream(fileno(out.stream.file));
   if (o.kind == RecordOutput::kGif) {
     out.gif = gif_open(file_sink(out.stream.file), kScreenWidth, kScreenHeight);
-    if (out.gif == nullptr) return fail(output_write_fault(out.stream.name));
+    if (out.gif == nullptr) return say_failed(output_write_fault(out.stream.name));
   }
   return 0;
 }
 
 int write_png_picture(Outputs& out, const uint8_t* pixels, const uint8_t* dac, uint32_t n) {
   OutputFile png;
-  std::string fault;
-  if (!output_open(png, png_name(out.png_dir, n), out.inputs, fault)) return fail(fault);
+  if (Status opened = output_open(png, png_name(out.png_dir, n), out.inputs); !opened)
+    return say_failed(opened.error());
   if (!write_png(file_sink(png.file), pixels, kScreenWidth, kScreenHeight, dac, 6)) {
     output_abandon(png);
-    return fail(output_write_fault(png.name));
+    return say_failed(output_write_fault(png.name));
   }
-  return output_commit(png, fault) ? 0 : fail(fault);
+  Status committed = output_commit(png);
+  return committed ? 0 : say_failed(committed.error());
 }
 
 // Writes presented picture number n (from 1) of pass `pass`; 0, or 1 after
@@ -112,7 +112,7 @@ int write_picture(const RecordOptions& o, Outputs& out, const uint8_t* pixels, c
   if (o.kind == RecordOutput::kPng) return write_png_picture(out, pixels, dac, n);
   bool ok = o.kind == RecordOutput::kRaw ? record_stream_put(out.records, pixels, kScreenBytes, dac, 6)
                                          : gif_add(out.gif, pixels, dac, 6, static_cast<double>(pass) * o.ms_per_pass);
-  return ok ? 0 : fail(output_write_fault(out.stream.name));
+  return ok ? 0 : say_failed(output_write_fault(out.stream.name));
 }
 
 // What the present hook writes with; after a failed write it writes no more.
@@ -184,16 +184,16 @@ int64_t record(const RecordOptions& o, Outputs& out) {
 
 // Ends what was written; 0, or 1 after its message.
 int close_outputs(const RecordOptions& o, Outputs& out, uint32_t passes) {
-  std::string fault;
   if (out.gif != nullptr) {
     bool ok = gif_close(out.gif, static_cast<double>(passes) * o.ms_per_pass);
     out.gif = nullptr;
     if (!ok) {
       output_abandon(out.stream);
-      return fail(output_write_fault(out.stream.name));
+      return say_failed(output_write_fault(out.stream.name));
     }
   }
-  return output_commit(out.stream, fault) ? 0 : fail(fault);
+  Status committed = output_commit(out.stream);
+  return committed ? 0 : say_failed(committed.error());
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   if (chdir(options.data_dir.c_str()) != 0) {
     finished = true;
     output_abandon(outputs.stream);
-    return fail(options.data_dir + ": " + std::strerror(errno));
+    return say_failed(options.data_dir + ": " + std::strerror(errno));
   }
   outputs.progress = progress_start("mode13-record", "passes", options.passes);
   int64_t passes = record(options, outputs);

@@ -74,8 +74,8 @@ void check(const RecordOptions& o) {
   if (o.passes > o.max_size / kRecordBytes)
     usage(std::to_string(o.passes) + " passes would write " + std::to_string(o.passes * kRecordBytes) +
           " bytes of records, more than --max-size " + std::to_string(o.max_size) + "; raise --max-size to allow it");
-  std::string why;
-  if (o.kind == RecordOutput::kGif && !gif_timing_fits(o.passes, o.ms_per_pass, why)) usage("--gif: " + why);
+  if (o.kind == RecordOutput::kGif)
+    if (Status fits = gif_timing_fits(o.passes, o.ms_per_pass); !fits) usage("--gif: " + fits.error());
   KeyPlan plan = plan_keys(o.keys, o.passes);
   if (plan.overflow)
     usage("--key: more than 256 key bytes would wait at pass " + std::to_string(plan.overflow_pass) +

@@ -30,8 +30,7 @@ void end_while_writing(const std::string& dir, int sig) {
   signal(sig, SIG_DFL);
   output_file_use_unnamed(false);
   OutputFile out;
-  std::string fault;
-  if (!output_open(out, dir + "/old.raw", {}, fault)) std::exit(3);
+  if (!output_open(out, dir + "/old.raw", {}).ok()) std::exit(3);
   std::fputs("half of it", out.file);
   std::fflush(out.file);
   bool hidden = false;

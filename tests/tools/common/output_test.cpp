@@ -32,8 +32,8 @@ void write_frame_png(const std::string& path, uint8_t shade) {
   FliImage im{};
   for (int i = 0; i < 768; i++) im.palette[i] = static_cast<uint8_t>(i % 64);
   for (int p = 0; p < 64000; p++) im.pixels[p] = static_cast<uint8_t>(p / 320 + shade);
-  std::string error;
-  ASSERT_TRUE(write_png_file(path, im.pixels, 320, 200, im.palette, 6, error)) << error;
+  Status png = write_png_file(path, im.pixels, 320, 200, im.palette, 6);
+  ASSERT_TRUE(png.ok()) << png.error();
 }
 
 // Each run fails partway (a data folder that is not there, a missing font,

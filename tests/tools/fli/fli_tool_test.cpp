@@ -65,8 +65,9 @@ TEST(FliTool, EncodeThenDecodeGivesThePicturesBackInPlayOrder) {
   std::vector<FliImage> images = sample_images(21, 4);
   std::vector<std::string> args = {"encode", "--speed", "3", "-o", dir + "/out.fli"};
   for (size_t i = 0; i < images.size(); i++) {
-    std::string error, name = png_name(dir, static_cast<uint32_t>(i + 1));
-    ASSERT_TRUE(write_png_file(name, images[i].pixels, 320, 200, images[i].palette, 6, error)) << error;
+    std::string name = png_name(dir, static_cast<uint32_t>(i + 1));
+    Status png = write_png_file(name, images[i].pixels, 320, 200, images[i].palette, 6);
+    ASSERT_TRUE(png.ok()) << png.error();
     args.push_back(name);
   }
   ProcessResult enc = fli(args);
@@ -100,8 +101,8 @@ TEST(FliTool, EncodeThenDecodeGivesThePicturesBackInPlayOrder) {
 TEST(FliTool, EncodeUsesSpeedFiveUnlessTold) {
   std::string dir = make_temp_dir("fli-speed");
   std::vector<FliImage> images = sample_images(2, 1);
-  std::string error;
-  ASSERT_TRUE(write_png_file(dir + "/a.png", images[0].pixels, 320, 200, images[0].palette, 6, error)) << error;
+  Status png = write_png_file(dir + "/a.png", images[0].pixels, 320, 200, images[0].palette, 6);
+  ASSERT_TRUE(png.ok()) << png.error();
   ProcessResult r = fli({"encode", "-o", "out.fli", "a.png"}, dir);
   ASSERT_EQ(0, r.status) << r.err;
   std::string s = read_file(dir + "/out.fli");
@@ -156,8 +157,8 @@ TEST(FliTool, EncodeReadsEveryFormOfIndexedPng) {
 TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   std::string dir = make_temp_dir("fli-badpng");
   std::vector<FliImage> images = sample_images(3, 1);
-  std::string error;
-  ASSERT_TRUE(write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, 6, error)) << error;
+  Status png = write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, 6);
+  ASSERT_TRUE(png.ok()) << png.error();
   write_other_png(dir + "/small.png", 100, 50, PNG_COLOR_TYPE_PALETTE);
   write_other_png(dir + "/small-rgb.png", 100, 50, PNG_COLOR_TYPE_RGB);
   write_file(dir + "/text.png", std::string("not a picture\n"));

@@ -30,10 +30,9 @@ void write_fli(const std::string& path, const std::vector<FliImage>& frames, uin
 void write_pngs(const std::string& dir, const std::string& name, const std::vector<FliImage>& frames) {
   std::filesystem::create_directories(dir + "/" + name);
   for (size_t i = 0; i < frames.size(); ++i) {
-    std::string error;
-    if (!write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels, kScreenWidth,
-                        kScreenHeight, frames[i].palette, 6, error))
-      throw std::runtime_error(error);
+    Status png = write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels,
+                                kScreenWidth, kScreenHeight, frames[i].palette, 6);
+    if (!png) throw std::runtime_error(png.error());
   }
 }
 
