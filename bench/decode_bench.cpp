@@ -248,8 +248,8 @@ void BM_PlayLoopFlc(benchmark::State& state, const char* file_name) {
   const std::vector<uint8_t> flc = flc_form(state, file_name);
   if (flc.empty()) return;
   FlicFile file;
-  std::string fault;
-  if (!flic_open(flc.data(), flc.size(), file, fault)) return state.SkipWithError(fault.c_str());
+  if (Status opened = flic_open(flc.data(), flc.size(), file); !opened)
+    return state.SkipWithError(opened.error().c_str());
   std::vector<uint8_t> pixels(static_cast<size_t>(file.width) * file.height);
   uint8_t palette[768];
   const DecodeTarget target = flic_target(file, pixels.data(), palette);

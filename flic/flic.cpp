@@ -53,11 +53,6 @@ void read_cel_placement(FlicFile& f) {
   }
 }
 
-bool fail(std::string& fault, const std::string& why) {
-  fault = why;
-  return false;
-}
-
 }  // namespace
 
 bool flic_frame_head(const FlicFile& file, size_t at, FlicFrameHead& head) {
@@ -88,37 +83,36 @@ std::string flic_magic_fault(const uint8_t* bytes, size_t n) {
   return std::string("not a FLIC file: magic ") + hex + ", neither 0xAF11 (FLI) nor 0xAF12 (FLC)";
 }
 
-bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) {
+Status flic_open(const uint8_t* bytes, size_t n, FlicFile& f) {
   f = FlicFile{};
   f.bytes = bytes;
   f.size = n;
-  if (n < static_cast<size_t>(kFliHeaderBytes)) return fail(fault, flic_magic_fault(bytes, n));
+  if (n < static_cast<size_t>(kFliHeaderBytes)) return fail(flic_magic_fault(bytes, n));
   FliHeader h = fli_parse_header(bytes, n);
   f.magic = h.magic;
   f.frames = h.frames;
   f.depth = h.depth;
   if (FlicMagic kind = flic_magic(bytes, n); kind != FlicMagic::kFli && kind != FlicMagic::kFlc)
-    return fail(fault, flic_magic_fault(bytes, n));
+    return fail(flic_magic_fault(bytes, n));
   f.flc = h.magic == kFlcMagic;
   // An FLI picture is the screen's whatever its header says, as in the player.
   f.width = f.flc ? h.width : kScreenWidth;
   f.height = f.flc ? h.height : kScreenHeight;
   if (f.flc && h.depth != kFlicDepth && h.depth != 0)
-    return fail(fault, "depth " + std::to_string(h.depth) + " bits: only 8-bit FLIC files are read");
+    return fail("depth " + std::to_string(h.depth) + " bits: only 8-bit FLIC files are read");
   if (f.width == 0 || f.height == 0)
-    return fail(fault, "picture of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " has no pixels");
+    return fail("picture of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " has no pixels");
   if (f.width > static_cast<uint32_t>(kFlicMaxSide) || f.height > static_cast<uint32_t>(kFlicMaxSide))
-    return fail(fault, "picture of " + std::to_string(f.width) + " x " + std::to_string(f.height) +
-                           " is past the limit of " + std::to_string(kFlicMaxSide) + " x " +
-                           std::to_string(kFlicMaxSide));
+    return fail("picture of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " is past the limit of " +
+                std::to_string(kFlicMaxSide) + " x " + std::to_string(kFlicMaxSide));
   f.speed = f.flc ? u32_at(bytes, kFlcSpeedOffset) : h.speed;
   f.delay_ms = f.flc ? f.speed : fli_delay_ms(h.speed);
   f.oframe1 = f.flc ? u32_at(bytes, kFlcOframe1Offset) : 0;
   f.oframe2 = f.flc ? u32_at(bytes, kFlcOframe2Offset) : 0;
   for (uint32_t off : {f.oframe1, f.oframe2})
     if (off != 0 && (off < static_cast<uint32_t>(kFliHeaderBytes) || off >= n))
-      return fail(fault, "frame offset " + std::to_string(off) + " in the header lies outside the file's " +
-                             std::to_string(n) + " bytes");
+      return fail("frame offset " + std::to_string(off) + " in the header lies outside the file's " +
+                  std::to_string(n) + " bytes");
   read_cel_placement(f);
   // Writers other than Animator Pro often leave the offsets 0: then frame
   // 1 is the first frame after the header and frame 2 the one after it.
@@ -130,7 +124,7 @@ bool flic_open(const uint8_t* bytes, size_t n, FlicFile& f, std::string& fault) 
                  head.size <= f.size - f.first_frame;
     f.loop_frame = whole ? first_frame_from(f, f.first_frame + head.size) : f.first_frame;
   }
-  return true;
+  return {};
 }
 
 uint32_t flic_whole_frames(const FlicFile& f) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "flic/fli_decode.h"
 
 // A file judged by its header. bytes stays the caller's.
@@ -43,10 +44,10 @@ FlicMagic flic_magic(const uint8_t* bytes, size_t n);
 std::string flic_magic_fault(const uint8_t* bytes, size_t n);
 
 // Judges the header in bytes[0..n) (the whole file or at least its first
-// 128 bytes): false with the fault in `fault` (no file name) for a file
+// 128 bytes): fails, with the fault (no file name), for a file
 // that is no 8-bit FLIC (a CEL sprite named as one), one past kFlicMaxSide either way or of no width
 // or height, or one whose frame offsets lie outside the n bytes given.
-bool flic_open(const uint8_t* bytes, size_t n, FlicFile& file, std::string& fault);
+Status flic_open(const uint8_t* bytes, size_t n, FlicFile& file);
 
 // How many of the file's frames (the ring frame counted, so at most frames
 // + 1) lie whole in its bytes, in file order from frame 1: where a file that

@@ -73,8 +73,7 @@ void seek_matches_play(const FlicFile& file, const uint8_t* data, size_t size, s
 
 void whole_file(const uint8_t* data, size_t size) {
   FlicFile file;
-  std::string fault;
-  if (!flic_open(data, size, file, fault)) return;
+  if (!flic_open(data, size, file)) return;
   HARNESS_CHECK(file.width >= 1 && file.width <= static_cast<uint32_t>(kFlicMaxSide));
   HARNESS_CHECK(file.height >= 1 && file.height <= static_cast<uint32_t>(kFlicMaxSide));
   size_t n = static_cast<size_t>(file.width) * file.height;

@@ -76,17 +76,16 @@ EMSCRIPTEN_KEEPALIVE int fp_load(char* name, size_t name_n, uint8_t* block, size
   bool written = f != nullptr && std::fwrite(block, 1, n, f) == n;
   if (f != nullptr) written = std::fclose(f) == 0 && written;
   std::free(block);
-  std::string fault;
   if (!written) {
     shown.line = "fli: " + shown.name + ": no room for it in the page";
     return 0;
   }
-  if (!fli_load(shown.name, shown.bytes, fault)) {
-    shown.line = "fli: " + fault;
+  if (Status loaded = fli_load(shown.name, shown.bytes); !loaded) {
+    shown.line = "fli: " + loaded.error();
     return 0;
   }
-  if (!flic_open(shown.bytes.data(), shown.bytes.size(), shown.file, fault)) {
-    shown.line = "fli: " + shown.name + ": " + fault;
+  if (Status opened = flic_open(shown.bytes.data(), shown.bytes.size(), shown.file); !opened) {
+    shown.line = "fli: " + shown.name + ": " + opened.error();
     return 0;
   }
   shown.pixels.assign(shown.file.width * shown.file.height, 0);

@@ -59,8 +59,8 @@ Bytes mixed_file() {
 TEST(FlicKeys, KeyFramesAreThoseWhoseFirstPictureChunkCoversThePicture) {
   Bytes b = mixed_file();
   FlicFile f;
-  std::string fault;
-  ASSERT_TRUE(flic_open(b.data(), b.size(), f, fault)) << fault;
+  Status opened = flic_open(b.data(), b.size(), f);
+  ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ((std::vector<uint32_t>{1, 4, 5}), flic_key_frames(f));
 }
 
@@ -106,8 +106,8 @@ TEST(FlicKeys, ACopyOrByteRunsAreAKeyFrameOnlyWhenTheyWriteEveryPixel) {
   for (const Case& c : cases) {
     Bytes b = flc::file(kW, kH, 50, {c.frame, frame({})});
     FlicFile f;
-    std::string fault;
-    ASSERT_TRUE(flic_open(b.data(), b.size(), f, fault)) << c.what << ": " << fault;
+    Status opened = flic_open(b.data(), b.size(), f);
+    ASSERT_TRUE(opened.ok()) << c.what << ": " << opened.error();
     EXPECT_EQ(c.key, flic_key_frame(f, f.first_frame)) << c.what;
   }
 }

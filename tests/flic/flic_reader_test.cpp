@@ -36,8 +36,8 @@ struct Played {
 
 Played play(const Bytes& file, int calls, FlicFile* out = nullptr) {
   FlicFile f;
-  std::string fault;
-  EXPECT_TRUE(flic_open(file.data(), file.size(), f, fault)) << fault;
+  Status opened = flic_open(file.data(), file.size(), f);
+  EXPECT_TRUE(opened.ok()) << opened.error();
   std::vector<uint8_t> pixels(static_cast<size_t>(f.width) * f.height);
   uint8_t palette[768];
   DecodeTarget t = flic_target(f, pixels.data(), palette);
@@ -122,8 +122,8 @@ TEST(FlicReader, RestartGivesAnFliTheVgaPaletteAndAnFlcABlackOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FlicFile f;
-    std::string fault;
-    ASSERT_TRUE(flic_open(c.file.data(), c.file.size(), f, fault)) << fault;
+    Status opened = flic_open(c.file.data(), c.file.size(), f);
+    ASSERT_TRUE(opened.ok()) << opened.error();
     std::vector<uint8_t> pixels(size_t{f.width} * f.height, 0x5A), palette(768, 0x5A);
     DecodeTarget t = flic_target(f, pixels.data(), palette.data());
     FlicPlay play;

@@ -105,10 +105,10 @@ struct Shown {
 // Our reader, count frames in play order.
 inline std::vector<Shown> our_frames(const Bytes& file, int count) {
   FlicFile f{};
-  std::string fault;
-  EXPECT_TRUE(flic_open(file.data(), file.size(), f, fault)) << fault;
+  Status opened = flic_open(file.data(), file.size(), f);
+  EXPECT_TRUE(opened.ok()) << opened.error();
   std::vector<Shown> out;
-  if (!fault.empty()) return out;
+  if (!opened) return out;
   std::vector<uint8_t> pixels(static_cast<size_t>(f.width) * f.height), rgb(768);
   DecodeTarget t = flic_target(f, pixels.data(), rgb.data());
   FlicPlay play{};

@@ -46,9 +46,8 @@ inline std::string rgb_of(const uint8_t* pixels, const uint8_t* palette, size_t 
 inline Decoded flic_reader(const std::vector<uint8_t>& bytes, size_t count) {
   Decoded out;
   FlicFile f;
-  std::string fault;
-  if (!flic_open(bytes.data(), bytes.size(), f, fault)) {
-    out.err = fault;
+  if (Status opened = flic_open(bytes.data(), bytes.size(), f); !opened) {
+    out.err = opened.error();
     return out;
   }
   std::vector<uint8_t> pixels(size_t{f.width} * f.height);

@@ -97,8 +97,7 @@ Status read_stream(Reading& r) {
 // only leads back), each frame a picture with the file's delay.
 Status read_flic(Reading& r, const std::vector<uint8_t>& bytes, const std::string& path) {
   FlicFile file;
-  std::string fault;
-  if (!flic_open(bytes.data(), bytes.size(), file, fault)) return fail(path + ": " + fault);
+  if (Status opened = flic_open(bytes.data(), bytes.size(), file); !opened) return fail(path + ": " + opened.error());
   if (std::string why = r.size.fault(file.width, file.height); !why.empty()) return fail(path + ": " + why);
   SourcePicture p;
   p.width = static_cast<int>(file.width), p.height = static_cast<int>(file.height), p.indexed = true;

@@ -55,21 +55,13 @@ struct DecodeOut {
   std::vector<uint8_t> shaped;  // the picture at the size it is written
 };
 
-bool write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f, std::string& fault) {
+Status write_png_frame(const DecodeOut& out, uint32_t n, const Frame& f) {
   OutputFile png;
-  if (Status opened = output_open(png, png_name(out.to.png_dir, n), {out.input}); !opened) {
-    fault = opened.error();
-    return false;
-  }
-  bool ok = write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits, out.transparent);
-  if (ok) {
-    Status committed = output_commit(png);
-    fault = committed.error();
-    return committed.ok();
-  }
+  if (Status opened = output_open(png, png_name(out.to.png_dir, n), {out.input}); !opened) return opened;
+  if (write_png(file_sink(png.file), f.pixels, f.width, f.height, f.palette, f.palette_bits, out.transparent))
+    return output_commit(png);
   output_abandon(png);
-  fault = output_write_fault(png.name);
-  return false;
+  return fail(output_write_fault(png.name));
 }
 
 // Picture n (the play position, from out.from) is shown from (n - from)
@@ -103,18 +95,17 @@ bool write_frame(DecodeOut& out, uint32_t n, const Frame& picture) {
     f.pixels = out.shaped.data();
   }
   const size_t count = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-  std::string fault;
-  bool ok = false;
+  Status written;
   if (!out.to.png_dir.empty()) {
-    ok = write_png_frame(out, n, f, fault);
+    written = write_png_frame(out, n, f);
   } else {
-    ok = !out.to.gif.empty()    ? write_gif_frame(out, n, f)
-         : !out.to.webp.empty() ? write_webp_frame(out, n, f)
-                                : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
-    if (!ok) fault = output_write_fault(out.raw.name);
+    bool ok = !out.to.gif.empty()    ? write_gif_frame(out, n, f)
+              : !out.to.webp.empty() ? write_webp_frame(out, n, f)
+                                     : record_stream_put(out.stream, f.pixels, count, f.palette, f.palette_bits);
+    if (!ok) written = fail(output_write_fault(out.raw.name));
   }
-  if (!ok) std::fprintf(stderr, "fli: %s\n", fault.c_str());
-  return ok;
+  if (!written) std::fprintf(stderr, "fli: %s\n", written.error().c_str());
+  return written.ok();
 }
 
 // The frames in play order through the FLIC reader, at the file's size and
@@ -202,9 +193,8 @@ struct DecodeInput {
 int read_input(const std::string& path, DecodeInput& in) {
   // The player ends the process on a file it cannot open; find out first,
   // and say what is wrong in the tool's own words.
-  std::string fault;
-  if (!fli_load(path, in.bytes, fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status loaded = fli_load(path, in.bytes); !loaded) {
+    std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
     return 1;
   }
   if (flic_magic(in.bytes.data(), in.bytes.size()) == FlicMagic::kCelSprite) {
@@ -214,9 +204,10 @@ int read_input(const std::string& path, DecodeInput& in) {
   }
   in.header = fli_parse_header(in.bytes.data(), in.bytes.size());
   in.is_flc = in.header.magic == kFlcMagic;
-  in.flc_read = flic_open(in.bytes.data(), in.bytes.size(), in.flc, fault);
+  Status opened = flic_open(in.bytes.data(), in.bytes.size(), in.flc);
+  in.flc_read = opened.ok();
   if (!in.flc_read && in.is_flc) {
-    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());
+    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), opened.error().c_str());
     return 1;
   }
   if (!in.is_flc && path.size() > static_cast<size_t>(kFliNameMax)) {
@@ -224,7 +215,7 @@ int read_input(const std::string& path, DecodeInput& in) {
     return 1;
   }
   in.frame_ms = flic_frame_ms(in.flc);
-  in.fits_player = !in.is_flc && fault.empty() && frames_fit_player(in.flc);
+  in.fits_player = !in.is_flc && in.flc_read && frames_fit_player(in.flc);
   return 0;
 }
 
@@ -251,7 +242,7 @@ int open_output(const std::string& path, const DecodeOutputs& to, OutputFile& ra
 
 // Ends the GIF or the WebP (its last picture lasting one frame delay) and
 // the stream.
-bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
+Status close_output(DecodeOut& out, uint32_t count) {
   if (out.gif != nullptr || out.webp != nullptr) {
     const double end_ms = static_cast<double>(count) * out.frame_ms;
     bool ok = out.gif != nullptr ? gif_close(out.gif, end_ms)
@@ -260,13 +251,10 @@ bool close_output(DecodeOut& out, uint32_t count, std::string& fault) {
     out.webp = nullptr;
     if (!ok) {
       output_abandon(out.raw);
-      fault = output_write_fault(out.raw.name);
-      return false;
+      return fail(output_write_fault(out.raw.name));
     }
   }
-  Status committed = output_commit(out.raw);
-  fault = committed.error();
-  return committed.ok();
+  return output_commit(out.raw);
 }
 
 }  // namespace
@@ -333,9 +321,8 @@ int fli_decode_command(const std::string& path, const DecodeRange& range, const 
     return status;
   }
   progress_end(out.progress, count);
-  std::string fault;
-  if (!close_output(out, count, fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status closed = close_output(out, count); !closed) {
+    std::fprintf(stderr, "fli: %s\n", closed.error().c_str());
     return 1;
   }
   return fli_decode_damage_status(path, unreadable, count);

@@ -271,8 +271,8 @@ Bytes assemble(const FlicFile& f, const Rebuilt& r, bool keep_prefix) {
 
 Result<Bytes> flic_fix(const uint8_t* bytes, size_t n, bool keep_prefix) {
   FlicFile f;
-  std::string fault;
-  if (!flic_open(bytes, n, f, fault)) return fail(fault + ": the reader cannot read it, so there is nothing to keep");
+  if (Status opened = flic_open(bytes, n, f); !opened)
+    return fail(opened.error() + ": the reader cannot read it, so there is nothing to keep");
   Rebuilt r = rebuild(f);
   if (r.frames.size() < 2) return fail("not one frame can be read whole");
   return assemble(f, r, keep_prefix);
@@ -280,9 +280,8 @@ Result<Bytes> flic_fix(const uint8_t* bytes, size_t n, bool keep_prefix) {
 
 int fli_fix_command(const std::string& in_path, const std::string& out_path, bool keep_prefix) {
   FileBytes in;
-  std::string fault;
-  if (!fli_load(in_path, in, fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status loaded = fli_load(in_path, in); !loaded) {
+    std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
     return 1;
   }
   if (in.size() >= 2 && (in[0] | in[1] << 8) == kCelMagic) {
@@ -300,7 +299,7 @@ int fli_fix_command(const std::string& in_path, const std::string& out_path, boo
     return 1;
   }
   FlicFile f;
-  if (!keep_prefix && flic_open(in.data(), in.size(), f, fault) && prefix_end(f) > static_cast<size_t>(kFliHeaderBytes))
+  if (!keep_prefix && flic_open(in.data(), in.size(), f) && prefix_end(f) > static_cast<size_t>(kFliHeaderBytes))
     std::fprintf(stderr,
                  "fli: %s: its prefix chunk (settings%s) was left out, since Pillow refuses files with one; "
                  "--keep-prefix keeps it\n",

@@ -133,15 +133,14 @@ int cel_sprite_info(const std::string& path, const FileBytes& b) {
 
 int fli_info_command(const std::string& path) {
   FileBytes bytes;
-  std::string fault;
-  if (!fli_load(path, bytes, fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status loaded = fli_load(path, bytes); !loaded) {
+    std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
     return 1;
   }
   if (flic_magic(bytes.data(), bytes.size()) == FlicMagic::kCelSprite) return cel_sprite_info(path, bytes);
   FlicFile f;
-  if (!flic_open(bytes.data(), bytes.size(), f, fault)) {
-    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), fault.c_str());
+  if (Status opened = flic_open(bytes.data(), bytes.size(), f); !opened) {
+    std::fprintf(stderr, "fli: %s: %s\n", path.c_str(), opened.error().c_str());
     return 1;
   }
   FliHeader h = fli_parse_header(bytes.data(), bytes.size());

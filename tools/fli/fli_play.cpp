@@ -81,13 +81,12 @@ void step_back(Shown& s) {
 bool load(const std::string& name, Shown& s, bool say) {
   Shown next;
   next.name = name;
-  std::string fault;
-  if (!fli_load(name, next.bytes, fault)) {
-    if (say) std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status loaded = fli_load(name, next.bytes); !loaded) {
+    if (say) std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
     return false;
   }
-  if (!flic_open(next.bytes.data(), next.bytes.size(), next.file, fault)) {
-    if (say) std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), fault.c_str());
+  if (Status opened = flic_open(next.bytes.data(), next.bytes.size(), next.file); !opened) {
+    if (say) std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), opened.error().c_str());
     return false;
   }
   next.pixels.assign(static_cast<size_t>(next.file.width) * next.file.height, 0);

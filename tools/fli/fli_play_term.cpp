@@ -64,13 +64,12 @@ void restart(Shown& s) {
 bool load(const std::string& name, Shown& s) {
   s = Shown{};
   s.name = name;
-  std::string fault;
-  if (!fli_load(name, s.bytes, fault)) {
-    std::fprintf(stderr, "fli: %s\n", fault.c_str());
+  if (Status loaded = fli_load(name, s.bytes); !loaded) {
+    std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
     return false;
   }
-  if (!flic_open(s.bytes.data(), s.bytes.size(), s.file, fault)) {
-    std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), fault.c_str());
+  if (Status opened = flic_open(s.bytes.data(), s.bytes.size(), s.file); !opened) {
+    std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), opened.error().c_str());
     return false;
   }
   s.pixels.assign(static_cast<size_t>(s.file.width) * s.file.height, 0);

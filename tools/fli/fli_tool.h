@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "tools/fli/fli_shape.h"
 
 // A file's bytes as the `fli` commands hold them. A regular file is mapped
@@ -41,9 +42,9 @@ struct FileBytes {
 // device, a stream of zeros, a picture of another kind is refused there),
 // then a regular file is mapped whole and anything else read no further
 // than its header's size field, or for a sprite its pixels. A FIFO with no
-// writer is found empty at once, not waited on. False, with the fault in
-// `fault` ("FILE: ..."), when it cannot be read or is none of these at all.
-bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault);
+// writer is found empty at once, not waited on. Fails with "FILE: ..." when
+// it cannot be read or is none of these at all.
+Status fli_load(const std::string& path, FileBytes& bytes);
 
 // Prints the header, one line per frame with its chunks, and every fault
 // against the player's limits; 1 when there was any fault.

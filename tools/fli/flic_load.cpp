@@ -54,11 +54,6 @@ uint64_t stream_bound(const std::vector<uint8_t>& head, FlicMagic kind) {
   return kCelPixelsAt + static_cast<uint64_t>(w) * h;
 }
 
-bool failed(std::string& fault, const std::string& why) {
-  fault = why;
-  return false;
-}
-
 }  // namespace
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
@@ -89,17 +84,17 @@ void FileBytes::release() {
   mapped = false;
 }
 
-bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
+Status fli_load(const std::string& path, FileBytes& bytes) {
   bytes = FileBytes{};
   // Opened without waiting: a FIFO with no writer would block the open; it
   // is then read as a stream, and with no writer it ends at once.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failed(fault, path + ": " + std::strerror(errno));
+  if (fd < 0) return fail(path + ": " + std::strerror(errno));
   struct stat st = {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     std::string why = S_ISDIR(st.st_mode) ? "is a directory" : std::strerror(errno);
     ::close(fd);
-    return failed(fault, path + ": " + why);
+    return fail(path + ": " + why);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<uint8_t> head;
@@ -119,24 +114,24 @@ bool fli_load(const std::string& path, FileBytes& bytes, std::string& fault) {
       if (!file_map(fd, static_cast<size_t>(st.st_size), path, FileMapCut::kEnd, true, map)) {
         std::string why = std::strerror(errno);
         ::close(fd);
-        return failed(fault, path + ": " + why);
+        return fail(path + ": " + why);
       }
       ::close(fd);
       bytes.bytes = map.bytes;
       bytes.n = map.size;
       bytes.mapped = true;
-      return true;
+      return {};
     }
     const uint64_t bound = stream_bound(head, kind);
     if (bound > head.size()) ok = read_fully(fd, head, bound - head.size());
 #endif
   }
   ::close(fd);
-  if (!ok) return failed(fault, path + ": read failed: " + std::strerror(errno));
+  if (!ok) return fail(path + ": read failed: " + std::strerror(errno));
   if (kind != FlicMagic::kCelSprite && (!flic || head.size() < static_cast<size_t>(kFliHeaderBytes)))
-    return failed(fault, path + ": " + flic_magic_fault(head.data(), head.size()));
+    return fail(path + ": " + flic_magic_fault(head.data(), head.size()));
   bytes.read = std::move(head);
   bytes.bytes = bytes.read.data();
   bytes.n = bytes.read.size();
-  return true;
+  return {};
 }
