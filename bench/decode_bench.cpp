@@ -224,12 +224,12 @@ std::vector<uint8_t> flc_form(benchmark::State& state, const char* file_name) {
   std::vector<uint8_t> file;
   std::vector<Frame> frames;
   if (!load(state, file_name, file, frames)) return {};
-  std::vector<FlcPicture> pictures;
-  FlcPicture picture;
+  std::vector<Picture> pictures;
+  Picture picture;
   picture.width = kScreenWidth;
   picture.height = kScreenHeight;
   picture.pixels.assign(kScreenBytes, 0);
-  const DecodeTarget target{picture.pixels.data(), kScreenWidth, kScreenHeight, picture.palette, false};
+  const DecodeTarget target{picture.pixels.data(), kScreenWidth, kScreenHeight, picture.palette.rgb, false};
   for (size_t i = 0; i + 1 < frames.size(); i++) {
     decode_frame_payload(file.data() + frames[i].offset, frames[i].size, frames[i].chunks, target);
     pictures.push_back(picture);

@@ -1,13 +1,12 @@
 #include "flic/flcwrite.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "flic/fli_format.h"
 
-Bytes flc_encode_frame(const FlcPicture* prev, const FlcPicture& next) {
-  FramePicture from{}, to{next.pixels.data(), next.palette};
-  if (prev) from = FramePicture{prev->pixels.data(), prev->palette};
+Bytes flc_encode_frame(const Picture* prev, const Picture& next) {
+  FramePicture from{}, to{next.pixels.data(), next.palette.rgb};
+  if (prev) from = FramePicture{prev->pixels.data(), prev->palette.rgb};
   return flic_encode_frame(FlicKind::Flc, prev ? &from : nullptr, to, next.width, next.height);
 }
 
@@ -35,18 +34,10 @@ Bytes flc_file(int width, int height, uint32_t ms, const std::vector<Bytes>& fra
   return b;
 }
 
-Bytes flc_encode(const std::vector<FlcPicture>& pictures, uint32_t ms) {
-  std::vector<Picture> in(pictures.size());
-  for (size_t i = 0; i < pictures.size(); i++) {
-    in[i].width = pictures[i].width;
-    in[i].height = pictures[i].height;
-    in[i].pixels = pictures[i].pixels;
-    std::memcpy(in[i].palette.rgb, pictures[i].palette, 768);
-    in[i].palette.bits = 8;
-  }
+Bytes flc_encode(const std::vector<Picture>& pictures, uint32_t ms) {
   // Files from elsewhere carry delays flic_encode refuses; fixtures of them
   // take the delay into the header after encoding.
-  Result<Bytes> file = flic_encode(in, FlicEncodeOptions{FlicKind::Flc, ms <= kFlicMaxSpeed ? ms : 0u});
+  Result<Bytes> file = flic_encode(pictures, FlicEncodeOptions{FlicKind::Flc, ms <= kFlicMaxSpeed ? ms : 0u});
   if (!file.ok()) throw std::runtime_error(file.error());
   Bytes& b = file.value();
   for (int i = 0; i < 4; i++) b[kFlcSpeedOffset + i] = static_cast<uint8_t>(ms >> (8 * i));

@@ -87,9 +87,9 @@ TEST(FlcChunks, WordDeltaTakesEachPictureToTheNextInsideItsLines) {
   for (auto [w, h] : sizes()) {
     std::mt19937 rng(static_cast<unsigned>(w * 7 + h));
     for (int c = 0; c < kChanges; c++) {
-      FlcPicture a = blank(w, h);
+      Picture a = blank(w, h);
       apply(kBands, a, rng);
-      FlcPicture b = a;
+      Picture b = a;
       apply(static_cast<Change>(c), b, rng);
       std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
       bool possible = false;
@@ -129,7 +129,7 @@ TEST(FlcChunks, ByteRunLinesOfAnyWidthCountTheirPacketsAndFillTheLine) {
   for (int w : {1, 2, 7, 320, 507, 511, 1031, 4096}) {
     for (int kind = 0; kind < 3; kind++) {
       std::mt19937 rng(static_cast<unsigned>(w + kind));
-      FlcPicture p = blank(w, 3);
+      Picture p = blank(w, 3);
       if (kind == 0) apply(kNoise, p, rng);
       if (kind == 1) apply(kBands, p, rng);
       if (kind == 2)  // runs of three between single pixels: the most packets a line can want

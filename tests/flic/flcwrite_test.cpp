@@ -61,7 +61,7 @@ TEST(FlcWrite, FFmpegGivesBackEveryPictureAndPaletteAtEverySize) {
   for (auto [w, h] : sizes()) {
     std::string dir = make_temp_dir("flc-sizes");
     for (unsigned seed = 1; seed <= 2; seed++) {
-      std::vector<FlcPicture> pictures = every_change(w, h, seed * 31 + w);
+      std::vector<Picture> pictures = every_change(w, h, seed * 31 + w);
       Bytes file = flc_encode(pictures, 40);
       for (const auto& frame : walk(file))
         for (const ChunkView& c : frame) {
@@ -106,16 +106,16 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
   for (auto [w, h] : sizes()) {
     for (int c = 0; c < kChanges; c++) {
       std::mt19937 rng(static_cast<unsigned>(c * 101 + w));
-      FlcPicture a = blank(w, h);
+      Picture a = blank(w, h);
       apply(kBands, a, rng);
-      FlcPicture b = a;
+      Picture b = a;
       apply(static_cast<Change>(c), b, rng);
       std::string what = std::to_string(w) + " x " + std::to_string(h) + " change " + std::to_string(c);
-      auto black = [](const FlcPicture& p) {
+      auto black = [](const Picture& p) {
         return std::all_of(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v == 0; });
       };
       // Frame 1 of the first picture and of the second (black, noise...).
-      for (const FlcPicture* one : {&a, &b}) {
+      for (const Picture* one : {&a, &b}) {
         std::vector<std::vector<ChunkView>> first =
             walk(flc_file(w, h, 0, {flc_encode_frame(nullptr, *one), fli_frame({})}));
         ASSERT_EQ(2u, first[0].size()) << what;
@@ -125,7 +125,7 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
           continue;
         }
         EXPECT_EQ(kFlc256Color, first[0][0].type) << what;
-        EXPECT_TRUE(first[0][0].payload == encode_color(nullptr, one->palette)) << what;
+        EXPECT_TRUE(first[0][0].payload == encode_color(nullptr, one->palette.rgb)) << what;
         ChunkView p = first[0][1];
         unpad(p, one->pixels.data(), w, h);
         Bytes brun = encode_brun(one->pixels.data(), w, h);
@@ -138,7 +138,7 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
         }
       }
       std::vector<ChunkView> frame = walk(flc_file(w, h, 0, {flc_encode_frame(&a, b), fli_frame({})}))[0];
-      bool palette = std::memcmp(a.palette, b.palette, 768) != 0, picture = a.pixels != b.pixels;
+      bool palette = std::memcmp(a.palette.rgb, b.palette.rgb, 768) != 0, picture = a.pixels != b.pixels;
       ASSERT_EQ(static_cast<size_t>(palette + picture), frame.size()) << what;
       if (picture && black(b)) {
         EXPECT_EQ(kFliBlack, frame[0].type) << what;
@@ -147,7 +147,7 @@ TEST(FlcWrite, EachFrameTakesTheSmallestPictureChunkThatReadersAgreeOn) {
       }
       if (palette) {
         EXPECT_EQ(kFlc256Color, frame[0].type) << what;
-        EXPECT_TRUE(frame[0].payload == encode_color(a.palette, b.palette)) << what;
+        EXPECT_TRUE(frame[0].payload == encode_color(a.palette.rgb, b.palette.rgb)) << what;
       }
       if (!picture) continue;
       ChunkView p = frame.back();
@@ -173,7 +173,7 @@ TEST(FlcWrite, HeaderGivesSizeSpeedAndTheOffsetsOfFramesOneAndTwo) {
     uint32_t ms;
   };
   for (Case c : {Case{33, 21, 4, 40}, Case{1, 1, 1, 0}, Case{4096, 1, 2, 2000}, Case{2, 4096, 3, 1000}}) {
-    std::vector<FlcPicture> pictures = every_change(c.w, c.h, 5);
+    std::vector<Picture> pictures = every_change(c.w, c.h, 5);
     pictures.resize(c.pictures);
     Bytes file = flc_encode(pictures, c.ms);
     std::string what = std::to_string(c.w) + " x " + std::to_string(c.h);

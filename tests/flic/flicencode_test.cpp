@@ -166,7 +166,7 @@ TEST(FlicEncode, LcLinesWantingMoreThan255PacketsKeepTo255) {
 // nothing; at the limit FFmpeg reads the file.
 TEST(FlicEncode, TheToolRefusesADelayFFmpegCannotRead) {
   std::string dir = make_temp_dir("flicencode-delay");
-  FlcPicture pic = flc_support::blank(320, 200);
+  Picture pic = flc_support::blank(320, 200);
   flc_support::write_indexed_png(dir + "/a.png", pic);
   struct Case {
     std::vector<std::string> args;

@@ -36,15 +36,15 @@ enum Change {
 };
 constexpr int kChanges = 10;
 
-inline FlcPicture blank(int w, int h) {
-  FlcPicture p;
+inline Picture blank(int w, int h) {
+  Picture p;
   p.width = w;
   p.height = h;
   p.pixels.assign(static_cast<size_t>(w) * h, 0);
   return p;
 }
 
-inline void apply(Change c, FlcPicture& p, std::mt19937& rng) {
+inline void apply(Change c, Picture& p, std::mt19937& rng) {
   const int w = p.width, h = p.height;
   auto at = [&](int x, int y) -> uint8_t& { return p.pixels[static_cast<size_t>(y) * w + x]; };
   auto fresh = [&](uint8_t old) { return static_cast<uint8_t>(old + 1 + rng() % 255); };
@@ -101,7 +101,7 @@ inline void apply(Change c, FlcPicture& p, std::mt19937& rng) {
   for (int k = 0, n = 1 + rng() % 6; k < n; k++) {
     int e0 = rng() % 5 == 0 ? (rng() % 2 ? 0 : 255) : static_cast<int>(rng() % 256);
     for (int e = e0; e < e0 + 1 + static_cast<int>(rng() % 4) && e < 256; e++)
-      for (int ch = 0; ch < 3; ch++) p.palette[e * 3 + ch] = static_cast<uint8_t>(rng());
+      for (int ch = 0; ch < 3; ch++) p.palette.rgb[e * 3 + ch] = static_cast<uint8_t>(rng());
   }
 }
 
@@ -117,10 +117,10 @@ inline const std::vector<std::pair<int, int>>& sizes() {
 
 // An animation that goes through every kind of change once, in an order
 // set by the seed, after a first picture of bands.
-inline std::vector<FlcPicture> every_change(int w, int h, unsigned seed) {
+inline std::vector<Picture> every_change(int w, int h, unsigned seed) {
   std::mt19937 rng(seed);
-  std::vector<FlcPicture> out(1, blank(w, h));
-  for (uint8_t& c : out[0].palette) c = static_cast<uint8_t>(rng());
+  std::vector<Picture> out(1, blank(w, h));
+  for (uint8_t& c : out[0].palette.rgb) c = static_cast<uint8_t>(rng());
   apply(kBands, out[0], rng);
   std::vector<int> order;
   for (int c = 0; c < kChanges; c++) order.push_back(c);
@@ -134,7 +134,7 @@ inline std::vector<FlcPicture> every_change(int w, int h, unsigned seed) {
 
 // The record FFmpeg's pal8 output should hold for a picture: the indices,
 // then blue, green, red, 255 per entry, the 8-bit components unchanged.
-inline std::string record_of(const FlcPicture& p) { return pal8_record(p.pixels.data(), p.pixels.size(), p.palette); }
+inline std::string record_of(const Picture& p) { return pal8_record(p.pixels.data(), p.pixels.size(), p.palette.rgb); }
 
 // FFmpeg's pictures of a file, one record per file frame, each
 // record_bytes long.
@@ -153,7 +153,7 @@ inline std::vector<std::string> ffmpeg_records(const std::string& file, size_t r
 }
 
 // Writes an 8-bit indexed PNG of the picture with its whole palette.
-inline void write_indexed_png(const std::string& path, const FlcPicture& p) {
+inline void write_indexed_png(const std::string& path, const Picture& p) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(nullptr, f) << path;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -162,7 +162,8 @@ inline void write_indexed_png(const std::string& path, const FlcPicture& p) {
   png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colors[256];
-  for (int e = 0; e < 256; e++) colors[e] = png_color{p.palette[e * 3], p.palette[e * 3 + 1], p.palette[e * 3 + 2]};
+  for (int e = 0; e < 256; e++)
+    colors[e] = png_color{p.palette.rgb[e * 3], p.palette.rgb[e * 3 + 1], p.palette.rgb[e * 3 + 2]};
   png_set_PLTE(png, info, colors, 256);
   png_write_info(png, info);
   for (int y = 0; y < p.height; y++)

@@ -28,7 +28,7 @@ Bytes read_bytes(const std::string& path) {
 }
 
 // The pictures as PNG files in dir, named in order.
-std::vector<std::string> write_pngs(const std::string& dir, const std::vector<FlcPicture>& pictures) {
+std::vector<std::string> write_pngs(const std::string& dir, const std::vector<Picture>& pictures) {
   std::vector<std::string> names;
   for (size_t i = 0; i < pictures.size(); i++) {
     names.push_back(dir + "/f" + std::to_string(i + 1) + ".png");
@@ -40,7 +40,7 @@ std::vector<std::string> write_pngs(const std::string& dir, const std::vector<Fl
 TEST(FlcTool, EncodeKeepsThePngsSizeAndEightBitPalettesAsFFmpegShowsThem) {
   for (auto [w, h] : std::vector<std::pair<int, int>>{{33, 21}, {1, 1}, {700, 3}, {8, 260}}) {
     std::string dir = make_temp_dir("flc-tool");
-    std::vector<FlcPicture> pictures = every_change(w, h, static_cast<unsigned>(w * h));
+    std::vector<Picture> pictures = every_change(w, h, static_cast<unsigned>(w * h));
     pictures.resize(4);
     std::vector<std::string> args = {"encode", "--flc", "--ms", "40", "-o", dir + "/out.flc"};
     for (const std::string& n : write_pngs(dir, pictures)) args.push_back(n);

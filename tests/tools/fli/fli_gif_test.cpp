@@ -73,12 +73,12 @@ std::vector<uint8_t> fli_of(const std::vector<Pic>& pics, uint16_t speed) {
 }
 
 std::vector<uint8_t> flc_of(const std::vector<Pic>& pics, uint32_t ms) {
-  std::vector<FlcPicture> images(pics.size());
+  std::vector<Picture> images(pics.size());
   for (size_t i = 0; i < pics.size(); i++) {
     images[i].width = pics[i].width;
     images[i].height = pics[i].height;
     images[i].pixels = pics[i].pixels;
-    std::copy(pics[i].palette.begin(), pics[i].palette.end(), images[i].palette);
+    std::copy(pics[i].palette.begin(), pics[i].palette.end(), images[i].palette.rgb);
   }
   return flc_encode(images, ms);
 }
