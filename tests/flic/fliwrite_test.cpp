@@ -57,7 +57,10 @@ TEST(FliWrite, EachPictureEncoderDecodesToItsPicture) {
     Change first, second;
     int flat_rows;  // noise in BRUN needs more than the frame buffer: flatten some rows
   };
-  const Case cases[] = {{"noise", kNoise, kNoise, 10}, {"bands", kBands, kBands, 0}, {"patch", kBands, kSmallPatch, 0}};
+  const Case cases[] = {{"noise", kNoise, kNoise, 10},
+                        {"bands", kBands, kBands, 0},
+                        {"patch", kBands, kPatch, 0},
+                        {"line ends", kBands, kEnds, 0}};
   for (const Case& c : cases) {
     apply(c.first, a, rng);
     std::memcpy(b.pixels, a.pixels, 64000);
@@ -93,9 +96,9 @@ TEST(FliWrite, EncodeFrameChoosesTheSmallestPictureChunk) {
   const Case cases[] = {
       {"first frame, bands", kBands, true, {11, 15}}, {"first frame, noise", kNoise, true, {11, 16}},
       {"first frame, black", kBlack, true, {13, 11}},  // black first: Pillow wants 4 bytes in the last chunk
-      {"small patch", kSmallPatch, false, {11, 12}},  {"new noise", kNoise, false, {11, 16}},
+      {"small patch", kPatch, false, {11, 12}},       {"new noise", kNoise, false, {11, 16}},
       {"to black", kBlack, false, {13, 11}},          {"new bands", kBands, false, {11, 15}},
-      {"palette only", kPaletteOnly, false, {11}},    {"nothing", kSame, false, {}},
+      {"palette only", kPalette, false, {11}},        {"nothing", kSame, false, {}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(9);

@@ -10,6 +10,7 @@
 
 #include "flic/flic.h"
 #include "base/picture.h"
+#include "tests/support/picture_changes.h"
 #include "tests/support/support.h"
 #include "flic/flicencode.h"
 
@@ -26,14 +27,7 @@ enum Content {
   kBlack,        // all index 0
 };
 
-inline Picture blank_picture(int w, int h, int bits) {
-  Picture p;
-  p.width = w;
-  p.height = h;
-  p.pixels.assign(static_cast<size_t>(w) * h, 0);
-  p.palette.bits = bits;
-  return p;
-}
+inline Picture blank_picture(int w, int h, int bits) { return picture_changes::blank(w, h, bits); }
 
 inline void random_palette(Palette& pal, std::mt19937& rng) {
   for (uint8_t& c : pal.rgb) c = static_cast<uint8_t>(pal.bits == 6 ? rng() % 64 : rng());
@@ -54,15 +48,7 @@ inline void change(Content c, Picture& p, std::mt19937& rng) {
         for (size_t k = 0; k < len && i < n; k++, i++) p.pixels[i] = rng() % 8 ? v : static_cast<uint8_t>(rng());
       }
       break;
-    case kPatches:
-      for (int r = 0; r < 4; r++) {
-        int x0 = rng() % w, y0 = rng() % h, pw = 1 + rng() % 24, ph = 1 + rng() % 12;
-        bool flat = rng() % 2;
-        uint8_t v = static_cast<uint8_t>(rng());
-        for (int y = y0; y < y0 + ph && y < h; y++)
-          for (int x = x0; x < x0 + pw && x < w; x++) at(x, y) = flat ? v : static_cast<uint8_t>(rng());
-      }
-      break;
+    case kPatches: picture_changes::patches(p, rng, 4, 24, 12); break;
     case kScattered:
       for (int k = 0; k < 1 + h / 2; k++) {
         int y = rng() % h, x = rng() % 3 == 0 ? (rng() % 2 ? 0 : w - 1) : static_cast<int>(rng() % w);

@@ -1,6 +1,6 @@
 // Helpers of the writer's suites: reading written bytes back frame by
-// frame, pictures with kinds of change that favour each chunk type, and the
-// check that the player showed a picture.
+// frame, FLI pictures changed by the shared generator (picture_changes.h),
+// and the check that the player showed a picture.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/picture_changes.h"
 #include "tests/support/support.h"
 #include "flic/fliwrite.h"
 #include "screen/bytereader.h"
@@ -67,58 +68,39 @@ inline std::vector<FrameView> walk(const Bytes& file) {
 
 inline std::string put(const std::string& name, const Bytes& bytes) { return put_test_file("fliwrite", name, bytes); }
 
-// Kinds of picture change, each of which favours one chunk type.
-enum Change { kNoise, kBands, kSmallPatch, kBlack, kSame, kPaletteOnly };
+using namespace picture_changes;
 
-inline void fill_noise(FliImage& im, std::mt19937& rng) {
-  for (uint8_t& p : im.pixels) p = static_cast<uint8_t>(rng());
+// An FLI picture as the shared change generator takes it (6-bit palette),
+// and back.
+inline Picture as_picture(const FliImage& im) {
+  Picture p = blank(kScreenWidth, kScreenHeight, 6);
+  std::memcpy(p.pixels.data(), im.pixels, sizeof im.pixels);
+  std::memcpy(p.palette.rgb, im.palette, sizeof im.palette);
+  return p;
+}
+inline void from_picture(const Picture& p, FliImage& im) {
+  std::memcpy(im.pixels, p.pixels.data(), sizeof im.pixels);
+  std::memcpy(im.palette, p.palette.rgb, sizeof im.palette);
 }
 
+// Changes an FLI picture in the way c says (picture_changes::apply).
 inline void apply(Change c, FliImage& im, std::mt19937& rng) {
-  switch (c) {
-    case kNoise: fill_noise(im, rng); break;
-    case kBands:  // horizontal runs of random length, with short noisy bits
-      for (int i = 0; i < 64000;) {
-        int n = 1 + static_cast<int>(rng() % 300);
-        uint8_t v = static_cast<uint8_t>(rng());
-        for (int k = 0; k < n && i < 64000; k++, i++) im.pixels[i] = rng() % 8 ? v : static_cast<uint8_t>(rng());
-      }
-      break;
-    case kSmallPatch: {  // a few rectangles, some flat, some noisy
-      for (int r = 0; r < 3; r++) {
-        int x0 = rng() % 300, y0 = rng() % 190, w = 1 + rng() % 20, h = 1 + rng() % 10;
-        bool flat = rng() % 2;
-        uint8_t v = static_cast<uint8_t>(rng());
-        for (int y = y0; y < y0 + h; y++)
-          for (int x = x0; x < x0 + w && x < 320; x++) im.pixels[y * 320 + x] = flat ? v : static_cast<uint8_t>(rng());
-      }
-      im.pixels[(rng() % 200) * 320 + (rng() % 2 ? 0 : 319)] ^= 1;  // a lone change at a line's edge
-      break;
-    }
-    case kBlack: std::memset(im.pixels, 0, sizeof im.pixels); break;
-    case kSame:
-    case kPaletteOnly: break;
-  }
-  if (c == kSame) return;
-  // Scattered palette changes: single entries and short runs, sometimes the
-  // first or the last entry.
-  int changes = 1 + rng() % 6;
-  for (int k = 0; k < changes; k++) {
-    int at = rng() % 5 == 0 ? (rng() % 2 ? 0 : 255) : static_cast<int>(rng() % 256);
-    int n = 1 + rng() % 4;
-    for (int e = at; e < at + n && e < 256; e++)
-      for (int ch = 0; ch < 3; ch++) im.palette[e * 3 + ch] = static_cast<uint8_t>(rng() % 64);
-  }
+  Picture p = as_picture(im);
+  picture_changes::apply(c, p, rng);
+  from_picture(p, im);
 }
 
+// frames pictures: bands first, then a change of a random kind each.
 inline std::vector<FliImage> random_animation(unsigned seed, int frames) {
   std::mt19937 rng(seed);
   std::vector<FliImage> images(frames);
-  for (uint8_t& c : images[0].palette) c = static_cast<uint8_t>(rng() % 64);
-  apply(kBands, images[0], rng);
+  Picture p = blank(kScreenWidth, kScreenHeight, 6);
+  for (uint8_t& c : p.palette.rgb) c = component(p, rng);
+  picture_changes::apply(kBands, p, rng);
+  from_picture(p, images[0]);
   for (int i = 1; i < frames; i++) {
-    images[i] = images[i - 1];
-    apply(static_cast<Change>(rng() % 6), images[i], rng);
+    picture_changes::apply(static_cast<Change>(rng() % kChanges), p, rng);
+    from_picture(p, images[i]);
   }
   return images;
 }
