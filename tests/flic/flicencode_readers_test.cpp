@@ -105,9 +105,9 @@ TEST(FlicEncodeReaders, OursFFmpegAndPillowShowEveryPictureAndPalette) {
       EXPECT_TRUE(ours[k].rgb == shown_rgb(c.kind, pictures[k % n].palette)) << c.name << " ours, exact palette " << k;
     if (c.kind == FlicKind::Fli) {  // the demo's own player, its DAC in 6 bits
       std::vector<Shown> played;
-      for (const PlayedFrame& f : play_fli(path, static_cast<int>(2 * n + 1))) {
-        Shown sh{f.pixels, f.dac};
-        for (uint8_t& v : sh.rgb) v = vga_widen(v);
+      for (const Picture& f : play_fli(path, static_cast<int>(2 * n + 1))) {
+        Shown sh{f.pixels, std::vector<uint8_t>(768)};
+        for (int i = 0; i < 768; i++) sh.rgb[i] = palette_rgb8(f.palette, i / 3, i % 3);
         played.push_back(std::move(sh));
       }
       expect_frames("the demo's player", c, pictures, played, 2 * n + 1);

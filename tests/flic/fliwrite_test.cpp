@@ -35,7 +35,7 @@ TEST(FliWrite, RandomAnimationsPlayBackExactlyInPlayOrder) {
       for (const ChunkView& c : f.chunks) kinds.insert(c.type);
     std::string path = put("random" + std::to_string(seed) + ".fli", file);
     int count = 2 * n + 1;
-    std::vector<PlayedFrame> shown = play_fli(path, count);
+    std::vector<Picture> shown = play_fli(path, count);
     ASSERT_EQ(static_cast<size_t>(count), shown.size());
     for (int k = 0; k < count; k++)
       expect_shown(shown[k], expected_at(images, static_cast<size_t>(k)),
@@ -77,7 +77,7 @@ TEST(FliWrite, EachPictureEncoderDecodesToItsPicture) {
       Bytes first = fli_frame({fli_chunk(11, encode_color(nullptr, a.palette)), fli_chunk(16, encode_copy(a.pixels))});
       Bytes second = fli_frame({fli_chunk(static_cast<uint16_t>(f.type), f.payload)});
       std::string path = put("forced.fli", fli_file(0, {first, second, fli_frame({})}));
-      std::vector<PlayedFrame> shown = play_fli(path, 2);
+      std::vector<Picture> shown = play_fli(path, 2);
       std::string what = std::string(c.name) + " type " + std::to_string(f.type);
       expect_shown(shown[0], a, what + " first");
       expect_shown(shown[1], b, what + " second");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/picture.h"
 #include "screen/display.h"
 #include "platform/headless/headless.h"
 #include "run/planes.h"
@@ -22,20 +23,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct TestImage {
-  int width, height;
-  Bytes pixels;
-};
-
 // Image k: pixel values 1 + 80 k + (r * width + c) % 79, with a clear pixel
 // now and then so that transparency shows where sprites overlap.
-TestImage test_image(int k, int width, int height) {
-  TestImage t{width, height, Bytes(static_cast<size_t>(width * height))};
+Picture test_image(int k, int width, int height) {
+  Picture t{width, height, Bytes(static_cast<size_t>(width * height)), {}};
   for (int i = 0; i < width * height; i++) t.pixels[i] = (i % 11 == 5) ? 0 : static_cast<uint8_t>(1 + 80 * k + i % 79);
   return t;
 }
 
-Bytes cel_file(const TestImage& t) {
+Bytes cel_file(const Picture& t) {
   Bytes b(800 + t.pixels.size(), 0);
   b[0] = 0x19;
   b[1] = 0x91;
@@ -81,7 +77,7 @@ class Planes : public CoreTest {
   }
   // The reference picture: each sprite's pixels at (y + r) * 320 + x + c.
   void paint(std::vector<uint8_t>& out, int x, int y, int k) const {
-    const TestImage& t = images[k];
+    const Picture& t = images[k];
     for (int r = 0; r < t.height; r++)
       for (int c = 0; c < t.width; c++) {
         long at = static_cast<long>(y + r) * 320 + x + c;
@@ -112,7 +108,7 @@ class Planes : public CoreTest {
     }
   }
   std::string dir;
-  TestImage images[3];
+  Picture images[3];
 };
 
 TEST_F(Planes, SmallSpritesFollowTheFormationTable) {

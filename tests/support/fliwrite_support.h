@@ -105,9 +105,10 @@ inline std::vector<FliImage> random_animation(unsigned seed, int frames) {
   return images;
 }
 
-inline void expect_shown(const PlayedFrame& got, const FliImage& want, const std::string& what) {
+inline void expect_shown(const Picture& got, const FliImage& want, const std::string& what) {
   ASSERT_EQ(0, std::memcmp(got.pixels.data(), want.pixels, 64000)) << what << ": picture";
-  ASSERT_EQ(0, std::memcmp(got.dac.data(), want.palette, 768)) << what << ": palette";
+  ASSERT_EQ(6, got.palette.bits) << what;
+  ASSERT_EQ(0, std::memcmp(got.palette.rgb, want.palette, 768)) << what << ": palette";
 }
 
 }  // namespace fliwrite_support

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,17 +251,19 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   return result;
 }
 
-std::vector<PlayedFrame> play_fli(const std::string& path, int count) {
+std::vector<Picture> play_fli(const std::string& path, int count) {
   fli_reset();
   headless_reset(10);
   display_open();
-  std::vector<PlayedFrame> out;
+  std::vector<Picture> out;
   uint64_t clock = 0;
   for (int i = 0; i < count; i++) {
     headless_set_clock_ms(clock);
     fli_step(path.c_str(), canvas, back_buffer);
-    out.push_back(PlayedFrame{std::vector<uint8_t>(canvas, canvas + kScreenBytes),
-                              std::vector<uint8_t>(vga_state().dac, vga_state().dac + 768)});
+    Picture shown{kScreenWidth, kScreenHeight, std::vector<uint8_t>(canvas, canvas + kScreenBytes), {}};
+    std::memcpy(shown.palette.rgb, vga_state().dac, sizeof shown.palette.rgb);
+    shown.palette.bits = 6;
+    out.push_back(std::move(shown));
     clock += fli_player().frame_delay_ms + 1;
   }
   fli_reset();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/picture.h"
+
 // A new empty folder under the test temporary directory, taken away when
 // the running test passes.
 std::string make_temp_dir(const std::string& tag);
@@ -72,16 +74,11 @@ constexpr int kProcessTimeoutSeconds = 120;
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input = "",
                           const std::vector<std::string>& env = {});
 
-// One picture as the player left it: the canvas and the DAC (6-bit).
-struct PlayedFrame {
-  std::vector<uint8_t> pixels;  // 64000 bytes
-  std::vector<uint8_t> dac;     // 768 bytes
-};
-
 // Plays the FLI file at path through the player on a fresh headless host,
 // moving the clock on by the frame delay + 1 ms between calls so that every
-// call decodes one frame, and gives the first count frames in play order.
-std::vector<PlayedFrame> play_fli(const std::string& path, int count);
+// call decodes one frame, and gives the first count frames in play order,
+// each the canvas and the DAC (a 6-bit palette) as the player left them.
+std::vector<Picture> play_fli(const std::string& path, int count);
 
 // Splits a stream of records (64000 index bytes + 1024 palette bytes each).
 std::vector<std::string> split_records(const std::string& stream);

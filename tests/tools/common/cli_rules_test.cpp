@@ -170,7 +170,7 @@ TEST(CliRules, FliDecodePlaysADamagedFileAsTheDemoDoesAndSaysSo) {
     write_file(path, whole.substr(0, c.cut));
     ProcessResult r = run_process({bin_path("fli"), "decode", path, "--count", "6", "-o", "-"}, dir);
     EXPECT_EQ(0, r.status);
-    std::vector<PlayedFrame> want = play_fli(path, 6);
+    std::vector<Picture> want = play_fli(path, 6);
     std::vector<std::string> got = split_records(r.out);
     ASSERT_EQ(6u, got.size());
     for (size_t k = 0; k < 6; k++)

@@ -84,11 +84,11 @@ TEST(RecordServed, FliDecodeFromMemoryDecodesWhatThePlayerReadsFromDisk) {
     ProcessResult r = run_process({bin_path("fli"), "decode", path, "--count", std::to_string(kFrames), "-o", "-"}, "");
     ASSERT_EQ(0, r.status) << r.err;
     std::vector<std::string> records = split_records(r.out);
-    std::vector<PlayedFrame> played = play_fli(path, kFrames);
+    std::vector<Picture> played = play_fli(path, kFrames);
     ASSERT_EQ(played.size(), records.size());
     for (size_t i = 0; i < played.size(); i++) {
       uint8_t palette[kRecordPaletteBytes];
-      record_palette(played[i].dac.data(), 6, palette);
+      record_palette(played[i].palette.rgb, played[i].palette.bits, palette);
       std::string expected(played[i].pixels.begin(), played[i].pixels.end());
       expected.append(reinterpret_cast<const char*>(palette), sizeof palette);
       ASSERT_TRUE(expected == records[i]) << "frame " << i + 1;
