@@ -28,22 +28,22 @@ Bytes fli_file(uint16_t speed, const std::vector<Bytes>& frames) {
   return b;
 }
 
-Bytes encode_frame(const FliImage* prev, const FliImage& next) {
-  FramePicture from{}, to{next.pixels, next.palette};
-  if (prev) from = FramePicture{prev->pixels, prev->palette};
+Picture fli_picture() {
+  Picture p;
+  p.width = kScreenWidth;
+  p.height = kScreenHeight;
+  p.pixels.assign(kScreenBytes, 0);
+  p.palette.bits = 6;
+  return p;
+}
+
+Bytes encode_frame(const Picture* prev, const Picture& next) {
+  FramePicture from{}, to{next.pixels.data(), next.palette.rgb};
+  if (prev) from = FramePicture{prev->pixels.data(), prev->palette.rgb};
   return flic_encode_frame(FlicKind::Fli, prev ? &from : nullptr, to, kScreenWidth, kScreenHeight);
 }
 
-Bytes fli_encode(const std::vector<FliImage>& images, uint16_t speed) {
-  std::vector<Picture> pictures(images.size());
-  for (size_t i = 0; i < images.size(); i++) {
-    Picture& p = pictures[i];
-    p.width = kScreenWidth;
-    p.height = kScreenHeight;
-    p.pixels.assign(images[i].pixels, images[i].pixels + kScreenBytes);
-    std::memcpy(p.palette.rgb, images[i].palette, 768);
-    p.palette.bits = 6;
-  }
+Bytes fli_encode(const std::vector<Picture>& pictures, uint16_t speed) {
   // Fixtures of files made elsewhere carry speeds flic_encode refuses: the
   // field is written after encoding.
   Result<Bytes> file = flic_encode(pictures, FlicEncodeOptions{FlicKind::Fli, speed <= kFlicMaxSpeed ? speed : 0u});

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "base/picture.h"
 #include "flic/flicpack.h"
 
-// One picture of an animation with the palette it is shown in, 6 bits a
-// component.
-struct FliImage {
-  uint8_t pixels[kScreenBytes];
-  uint8_t palette[768];
-};
+// A 320 x 200 picture all index 0 in a black 6-bit palette: the form an
+// FLI's pictures take here.
+Picture fli_picture();
 
 // True when the frame's payload (all but its 16-byte header) fits the
 // player's 65000-byte frame buffer.
@@ -35,12 +33,12 @@ inline Bytes encode_lc(const uint8_t* prev, const uint8_t* next) {
 // FLI_COPY payload: the 64000 bytes.
 inline Bytes encode_copy(const uint8_t* pixels) { return encode_copy(pixels, kScreenWidth, kScreenHeight); }
 
-// The frame that takes picture prev (null: none yet) to next, as
-// flic_encode_frame makes it for FLI.
-Bytes encode_frame(const FliImage* prev, const FliImage& next);
+// The frame that takes picture prev (null: none yet) to next, both 320 x
+// 200 with 6-bit palettes, as flic_encode_frame makes it for FLI.
+Bytes encode_frame(const Picture* prev, const Picture& next);
 
-// A whole animation through flic_encode. For callers whose pictures cannot
+// A whole animation of 320 x 200 pictures through flic_encode. For callers whose pictures cannot
 // fail its checks (the data makers, the tests): throws std::runtime_error
 // with flic_encode's line when they do. The speed is written as given, even
 // past kFlicMaxSpeed, for fixtures of files made elsewhere.
-Bytes fli_encode(const std::vector<FliImage>& images, uint16_t speed);
+Bytes fli_encode(const std::vector<Picture>& pictures, uint16_t speed);

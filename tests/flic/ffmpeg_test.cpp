@@ -54,15 +54,15 @@ ProcessResult ffmpeg_decode(const std::string& ffmpeg, const std::string& file) 
 }
 
 struct Pictures {
-  FliImage base;   // a picture of bands and a random palette
-  FliImage noise;  // mostly noise, so that BRUN uses literals of 128
+  Picture base = fli_picture();   // a picture of bands and a random palette
+  Picture noise = fli_picture();  // mostly noise, so that BRUN uses literals of 128
 };
 
 const Pictures& pictures() {
   static Pictures* p = [] {
     auto* q = new Pictures{};
     std::mt19937 rng(12);
-    for (uint8_t& c : q->base.palette) c = static_cast<uint8_t>(rng() % 64);
+    for (uint8_t& c : q->base.palette.rgb) c = static_cast<uint8_t>(rng() % 64);
     for (int i = 0; i < 64000; i++) q->base.pixels[i] = static_cast<uint8_t>((i / 320) / 3 + (i % 320) / 50);
     q->noise = q->base;
     for (int i = 0; i < 60000; i++) q->noise.pixels[i] = static_cast<uint8_t>(rng());
@@ -72,31 +72,32 @@ const Pictures& pictures() {
 }
 
 Bytes first_frame() {
-  const FliImage& b = pictures().base;
+  const Picture& b = pictures().base;
   return fli_frame(
-      {fli_chunk(kFliColor, encode_color(nullptr, b.palette)), fli_chunk(kFliBrun, encode_brun(b.pixels))});
+      {fli_chunk(kFliColor, encode_color(nullptr, b.palette.rgb)), fli_chunk(kFliBrun, encode_brun(b.pixels.data()))});
 }
-Bytes back_to_base() { return fli_frame({fli_chunk(kFliBrun, encode_brun(pictures().base.pixels))}); }
+Bytes back_to_base() { return fli_frame({fli_chunk(kFliBrun, encode_brun(pictures().base.pixels.data()))}); }
 
 // A palette change in packets with skips, one of them reaching entry 255.
 Bytes color_skips() {
-  FliImage next = pictures().base;
-  for (int e : {1, 2, 3, 40, 41, 200, 254, 255}) next.palette[e * 3] = static_cast<uint8_t>(63 - next.palette[e * 3]);
-  return encode_color(pictures().base.palette, next.palette);
+  Picture next = pictures().base;
+  for (int e : {1, 2, 3, 40, 41, 200, 254, 255})
+    next.palette.rgb[e * 3] = static_cast<uint8_t>(63 - next.palette.rgb[e * 3]);
+  return encode_color(pictures().base.palette.rgb, next.palette.rgb);
 }
 
 // Changes across a band of lines: flat patches (runs), noisy ones
 // (literals), a change at both ends of a line (a skip past 255), and runs
 // and literals of the size-byte edges written by hand.
 Bytes lc_changes() {
-  FliImage next = pictures().base;
+  Picture next = pictures().base;
   std::mt19937 rng(4);
   for (int y = 30; y < 60; y++)
     for (int x = 10; x < 50; x++) next.pixels[y * 320 + x] = static_cast<uint8_t>(y < 45 ? 7 : rng());
   next.pixels[70 * 320] = 1;
   next.pixels[70 * 320 + 319] = 2;
   next.pixels[199 * 320 + 300] = 3;  // the last row
-  return encode_lc(pictures().base.pixels, next.pixels);
+  return encode_lc(pictures().base.pixels.data(), next.pixels.data());
 }
 Bytes lc_edges() {
   // Rows 5 and 6. Row 5: skip 3, literal of 0; skip 0, run of 128 of 9;
@@ -112,13 +113,15 @@ struct Fixture {
 
 std::vector<Fixture> fixtures() {
   const Pictures& pic = pictures();
-  Bytes copy_noise = fli_frame({fli_chunk(kFliCopy, encode_copy(pic.noise.pixels))});
+  Bytes copy_noise = fli_frame({fli_chunk(kFliCopy, encode_copy(pic.noise.pixels.data()))});
   std::vector<Fixture> list = {
       {"color with skips",
        0,
        {first_frame(), fli_frame({fli_chunk(kFliColor, color_skips())}),
-        fli_frame({fli_chunk(kFliColor, encode_color(nullptr, pic.base.palette))})}},
-      {"brun", 3, {first_frame(), fli_frame({fli_chunk(kFliBrun, encode_brun(pic.noise.pixels))}), back_to_base()}},
+        fli_frame({fli_chunk(kFliColor, encode_color(nullptr, pic.base.palette.rgb))})}},
+      {"brun",
+       3,
+       {first_frame(), fli_frame({fli_chunk(kFliBrun, encode_brun(pic.noise.pixels.data()))}), back_to_base()}},
       {"lc",
        0,
        {first_frame(), fli_frame({fli_chunk(kFliLc, lc_changes())}), fli_frame({fli_chunk(kFliLc, lc_edges())}),
@@ -166,16 +169,16 @@ TEST(FFmpegReference, WriterAnimationsDecodeAsFFmpegDecodesThem) {
   std::string dir = make_temp_dir("ffmpeg-anim");
   for (unsigned seed = 1; seed <= 3; seed++) {
     std::mt19937 rng(seed);
-    std::vector<FliImage> images(6, pictures().base);
+    std::vector<Picture> images(6, pictures().base);
     for (size_t i = 1; i < images.size(); i++) {
       images[i] = images[i - 1];
       int x0 = rng() % 200, y0 = rng() % 100;
       for (int y = y0; y < y0 + 40 + static_cast<int>(i) * 10; y++)
         for (int x = x0; x < x0 + 60; x++) images[i].pixels[y * 320 + x] = static_cast<uint8_t>(i % 2 ? rng() : i);
-      images[i].palette[(rng() % 256) * 3 + 1] = static_cast<uint8_t>(rng() % 64);
+      images[i].palette.rgb[(rng() % 256) * 3 + 1] = static_cast<uint8_t>(rng() % 64);
     }
-    std::memset(images[3].pixels, 0, 64000);
-    std::memcpy(images[4].pixels, pictures().noise.pixels, 64000);
+    std::memset(images[3].pixels.data(), 0, 64000);
+    std::memcpy(images[4].pixels.data(), pictures().noise.pixels.data(), 64000);
     std::string path = dir + "/anim" + std::to_string(seed) + ".fli";
     write_file(path, fli_encode(images, static_cast<uint16_t>(seed)));
     expect_same_as_ffmpeg(ffmpeg, path, images.size() + 1, "seed " + std::to_string(seed));

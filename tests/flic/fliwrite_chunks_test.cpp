@@ -22,9 +22,9 @@ namespace {
 TEST(FliWriteChunks, BrunLinesCountTheirPacketsAndFill320Pixels) {
   std::mt19937 rng(5);
   for (Change c : {kNoise, kBands, kBlack}) {
-    FliImage im{};
+    Picture im = fli_picture();
     apply(c, im, rng);
-    Bytes p = encode_brun(im.pixels);
+    Bytes p = encode_brun(im.pixels.data());
     size_t at = 0;
     for (int y = 0; y < 200; y++) {
       ASSERT_LT(at, p.size());
@@ -59,20 +59,21 @@ TEST(FliWriteChunks, LcBandSpansTheChangedLinesOnly) {
       {"every fourth pixel", every_fourth, 100, 1},
   };
   for (const Case& c : cases) {
-    FliImage a{}, b{};
+    Picture a = fli_picture(), b = fli_picture();
     for (int i = 0; i < 64000; i++) a.pixels[i] = static_cast<uint8_t>(i * 7);
-    std::memcpy(b.pixels, a.pixels, 64000);
+    std::memcpy(b.pixels.data(), a.pixels.data(), 64000);
     for (auto [x, y] : c.changed) b.pixels[y * 320 + x] = static_cast<uint8_t>(~a.pixels[y * 320 + x]);
-    Bytes lc = encode_lc(a.pixels, b.pixels);
+    Bytes lc = encode_lc(a.pixels.data(), b.pixels.data());
     ASSERT_GE(lc.size(), 4u) << c.name;
     EXPECT_EQ(static_cast<unsigned>(c.first), le16(lc, 0)) << c.name;
     EXPECT_EQ(static_cast<unsigned>(c.count), le16(lc, 2)) << c.name;
-    Bytes first = fli_frame({fli_chunk(11, encode_color(nullptr, a.palette)), fli_chunk(16, encode_copy(a.pixels))});
+    Bytes first =
+        fli_frame({fli_chunk(11, encode_color(nullptr, a.palette.rgb)), fli_chunk(16, encode_copy(a.pixels.data()))});
     std::string path = put("lc.fli", fli_file(0, {first, fli_frame({fli_chunk(12, lc)}), fli_frame({})}));
     expect_shown(play_fli(path, 2)[1], b, c.name);
   }
-  FliImage same{};
-  EXPECT_TRUE(encode_lc(same.pixels, same.pixels).empty());
+  Picture same = fli_picture();
+  EXPECT_TRUE(encode_lc(same.pixels.data(), same.pixels.data()).empty());
 }
 
 // Two changed pixels with a gap of unchanged ones between them: up to two
@@ -87,14 +88,15 @@ TEST(FliWriteChunks, LcSendsShortGapsAsLiteralsAndLongerOnesAsSkips) {
   const Case cases[] = {{1, 1, 1 + 2 + 3}, {2, 1, 1 + 2 + 4}, {3, 2, 1 + 2 + 1 + 2 + 1}, {10, 2, 1 + 2 + 1 + 2 + 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gap);
-    FliImage a{}, b{};
+    Picture a = fli_picture(), b = fli_picture();
     for (int i = 0; i < 64000; i++) a.pixels[i] = static_cast<uint8_t>(i * 7);
-    std::memcpy(b.pixels, a.pixels, 64000);
+    std::memcpy(b.pixels.data(), a.pixels.data(), 64000);
     for (int x : {50, 51 + c.gap}) b.pixels[9 * 320 + x] = static_cast<uint8_t>(~a.pixels[9 * 320 + x]);
-    Bytes lc = encode_lc(a.pixels, b.pixels);
+    Bytes lc = encode_lc(a.pixels.data(), b.pixels.data());
     ASSERT_EQ(4 + c.line_bytes, lc.size());
     EXPECT_EQ(c.packets, lc[4]);
-    Bytes first = fli_frame({fli_chunk(11, encode_color(nullptr, a.palette)), fli_chunk(16, encode_copy(a.pixels))});
+    Bytes first =
+        fli_frame({fli_chunk(11, encode_color(nullptr, a.palette.rgb)), fli_chunk(16, encode_copy(a.pixels.data()))});
     std::string path = put("gap.fli", fli_file(0, {first, fli_frame({fli_chunk(12, lc)}), fli_frame({})}));
     expect_shown(play_fli(path, 2)[1], b, "gap");
   }

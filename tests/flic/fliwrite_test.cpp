@@ -19,7 +19,7 @@ namespace {
 
 // Play order over a file of n pictures: 1..n, the ring frame (picture 1),
 // then 2..n, 1 again, and so on.
-const FliImage& expected_at(const std::vector<FliImage>& images, size_t k) {
+const Picture& expected_at(const std::vector<Picture>& images, size_t k) {
   // Call k + 1 shows file frame k + 1 up to n; after that the loop's k - n'th
   // position, where position 0 is the ring frame: picture k mod n either way.
   return images[k % images.size()];
@@ -29,7 +29,7 @@ TEST(FliWrite, RandomAnimationsPlayBackExactlyInPlayOrder) {
   std::set<unsigned> kinds;
   for (unsigned seed = 1; seed <= 16; seed++) {
     int n = 2 + static_cast<int>(seed % 7);
-    std::vector<FliImage> images = random_animation(seed, n);
+    std::vector<Picture> images = random_animation(seed, n);
     Bytes file = fli_encode(images, static_cast<uint16_t>(seed % 4));
     for (const FrameView& f : walk(file))
       for (const ChunkView& c : f.chunks) kinds.insert(c.type);
@@ -49,9 +49,9 @@ TEST(FliWrite, RandomAnimationsPlayBackExactlyInPlayOrder) {
 // picture back through the player, whatever encode_frame would choose.
 TEST(FliWrite, EachPictureEncoderDecodesToItsPicture) {
   std::mt19937 rng(77);
-  FliImage a{}, b{};
-  for (uint8_t& c : a.palette) c = static_cast<uint8_t>(rng() % 64);
-  std::memcpy(b.palette, a.palette, 768);
+  Picture a = fli_picture(), b = fli_picture();
+  for (uint8_t& c : a.palette.rgb) c = static_cast<uint8_t>(rng() % 64);
+  std::memcpy(b.palette.rgb, a.palette.rgb, 768);
   struct Case {
     const char* name;
     Change first, second;
@@ -63,18 +63,20 @@ TEST(FliWrite, EachPictureEncoderDecodesToItsPicture) {
                         {"line ends", kBands, kEnds, 0}};
   for (const Case& c : cases) {
     apply(c.first, a, rng);
-    std::memcpy(b.pixels, a.pixels, 64000);
+    std::memcpy(b.pixels.data(), a.pixels.data(), 64000);
     apply(c.second, b, rng);
-    std::memset(b.pixels, 3, 320 * c.flat_rows);
-    std::memcpy(b.palette, a.palette, 768);
+    std::memset(b.pixels.data(), 3, 320 * c.flat_rows);
+    std::memcpy(b.palette.rgb, a.palette.rgb, 768);
     struct Forced {
       unsigned type;
       Bytes payload;
     };
-    const Forced forced[] = {
-        {15, encode_brun(b.pixels)}, {16, encode_copy(b.pixels)}, {12, encode_lc(a.pixels, b.pixels)}};
+    const Forced forced[] = {{15, encode_brun(b.pixels.data())},
+                             {16, encode_copy(b.pixels.data())},
+                             {12, encode_lc(a.pixels.data(), b.pixels.data())}};
     for (const Forced& f : forced) {
-      Bytes first = fli_frame({fli_chunk(11, encode_color(nullptr, a.palette)), fli_chunk(16, encode_copy(a.pixels))});
+      Bytes first =
+          fli_frame({fli_chunk(11, encode_color(nullptr, a.palette.rgb)), fli_chunk(16, encode_copy(a.pixels.data()))});
       Bytes second = fli_frame({fli_chunk(static_cast<uint16_t>(f.type), f.payload)});
       std::string path = put("forced.fli", fli_file(0, {first, second, fli_frame({})}));
       std::vector<Picture> shown = play_fli(path, 2);
@@ -102,9 +104,9 @@ TEST(FliWrite, EncodeFrameChoosesTheSmallestPictureChunk) {
   };
   for (const Case& c : cases) {
     std::mt19937 rng(9);
-    FliImage prev{};
+    Picture prev = fli_picture();
     apply(kNoise, prev, rng);
-    FliImage next = prev;
+    Picture next = prev;
     apply(c.change, next, rng);
     Bytes frame = encode_frame(c.first ? nullptr : &prev, next);
     Bytes file = fli_file(0, {frame, fli_frame({})});
@@ -118,7 +120,7 @@ TEST(FliWrite, EncodeFrameChoosesTheSmallestPictureChunk) {
 }
 
 TEST(FliWrite, HeaderAndRingFrame) {
-  std::vector<FliImage> images = random_animation(3, 4);
+  std::vector<Picture> images = random_animation(3, 4);
   Bytes file = fli_encode(images, 7);
   ASSERT_GE(file.size(), 128u);
   EXPECT_EQ(file.size(), le32(file, 0));

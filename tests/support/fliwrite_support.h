@@ -70,45 +70,23 @@ inline std::string put(const std::string& name, const Bytes& bytes) { return put
 
 using namespace picture_changes;
 
-// An FLI picture as the shared change generator takes it (6-bit palette),
-// and back.
-inline Picture as_picture(const FliImage& im) {
-  Picture p = blank(kScreenWidth, kScreenHeight, 6);
-  std::memcpy(p.pixels.data(), im.pixels, sizeof im.pixels);
-  std::memcpy(p.palette.rgb, im.palette, sizeof im.palette);
-  return p;
-}
-inline void from_picture(const Picture& p, FliImage& im) {
-  std::memcpy(im.pixels, p.pixels.data(), sizeof im.pixels);
-  std::memcpy(im.palette, p.palette.rgb, sizeof im.palette);
-}
-
-// Changes an FLI picture in the way c says (picture_changes::apply).
-inline void apply(Change c, FliImage& im, std::mt19937& rng) {
-  Picture p = as_picture(im);
-  picture_changes::apply(c, p, rng);
-  from_picture(p, im);
-}
-
 // frames pictures: bands first, then a change of a random kind each.
-inline std::vector<FliImage> random_animation(unsigned seed, int frames) {
+inline std::vector<Picture> random_animation(unsigned seed, int frames) {
   std::mt19937 rng(seed);
-  std::vector<FliImage> images(frames);
-  Picture p = blank(kScreenWidth, kScreenHeight, 6);
-  for (uint8_t& c : p.palette.rgb) c = component(p, rng);
-  picture_changes::apply(kBands, p, rng);
-  from_picture(p, images[0]);
+  std::vector<Picture> images(frames, fli_picture());
+  for (uint8_t& c : images[0].palette.rgb) c = component(images[0], rng);
+  apply(kBands, images[0], rng);
   for (int i = 1; i < frames; i++) {
-    picture_changes::apply(static_cast<Change>(rng() % kChanges), p, rng);
-    from_picture(p, images[i]);
+    images[i] = images[i - 1];
+    apply(static_cast<Change>(rng() % kChanges), images[i], rng);
   }
   return images;
 }
 
-inline void expect_shown(const Picture& got, const FliImage& want, const std::string& what) {
-  ASSERT_EQ(0, std::memcmp(got.pixels.data(), want.pixels, 64000)) << what << ": picture";
+inline void expect_shown(const Picture& got, const Picture& want, const std::string& what) {
+  ASSERT_EQ(0, std::memcmp(got.pixels.data(), want.pixels.data(), 64000)) << what << ": picture";
   ASSERT_EQ(6, got.palette.bits) << what;
-  ASSERT_EQ(0, std::memcmp(got.palette.rgb, want.palette, 768)) << what << ": palette";
+  ASSERT_EQ(0, std::memcmp(got.palette.rgb, want.palette.rgb, 768)) << what << ": palette";
 }
 
 }  // namespace fliwrite_support

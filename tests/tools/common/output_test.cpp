@@ -29,10 +29,10 @@ std::vector<std::string> with(std::vector<std::string> argv, const std::vector<s
 
 // A small indexed PNG that fli encode takes.
 void write_frame_png(const std::string& path, uint8_t shade) {
-  FliImage im{};
-  for (int i = 0; i < 768; i++) im.palette[i] = static_cast<uint8_t>(i % 64);
+  Picture im = fli_picture();
+  for (int i = 0; i < 768; i++) im.palette.rgb[i] = static_cast<uint8_t>(i % 64);
   for (int p = 0; p < 64000; p++) im.pixels[p] = static_cast<uint8_t>(p / 320 + shade);
-  Status png = write_png_file(path, im.pixels, 320, 200, im.palette, 6);
+  Status png = write_png_file(path, im.pixels.data(), 320, 200, im.palette.rgb, 6);
   ASSERT_TRUE(png.ok()) << png.error();
 }
 

@@ -64,10 +64,10 @@ std::vector<Rect> stored(int w, int h, Rect patch, Rect later) {
 }
 
 std::vector<uint8_t> fli_of(const std::vector<Pic>& pics, uint16_t speed) {
-  std::vector<FliImage> images(pics.size());
+  std::vector<Picture> images(pics.size(), fli_picture());
   for (size_t i = 0; i < pics.size(); i++) {
-    std::copy(pics[i].pixels.begin(), pics[i].pixels.end(), images[i].pixels);
-    std::copy(pics[i].palette.begin(), pics[i].palette.end(), images[i].palette);
+    std::copy(pics[i].pixels.begin(), pics[i].pixels.end(), images[i].pixels.data());
+    std::copy(pics[i].palette.begin(), pics[i].palette.end(), images[i].palette.rgb);
   }
   return fli_encode(images, speed);
 }

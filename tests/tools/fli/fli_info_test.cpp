@@ -25,17 +25,17 @@ std::string frame_line(const std::string& out, int n) {
 }
 
 TEST(FliInfo, NamesEveryFrameWithItsChunksAndSizes) {
-  static FliImage a{};
+  static Picture a = fli_picture();
   for (int i = 0; i < 64000; i++) a.pixels[i] = static_cast<uint8_t>(i / 640);
-  for (int i = 0; i < 768; i++) a.palette[i] = static_cast<uint8_t>(i % 64);
-  static FliImage b = a;
+  for (int i = 0; i < 768; i++) a.palette.rgb[i] = static_cast<uint8_t>(i % 64);
+  static Picture b = a;
   b.pixels[1000] = 7;
-  const Bytes color = fli_chunk(11, encode_color(nullptr, a.palette));
-  const Bytes brun = fli_chunk(15, encode_brun(a.pixels));
-  const Bytes lc = fli_chunk(12, encode_lc(a.pixels, b.pixels));
+  const Bytes color = fli_chunk(11, encode_color(nullptr, a.palette.rgb));
+  const Bytes brun = fli_chunk(15, encode_brun(a.pixels.data()));
+  const Bytes lc = fli_chunk(12, encode_lc(a.pixels.data(), b.pixels.data()));
   const Bytes odd = fli_chunk(99, Bytes(10, 1));
   const Bytes black = fli_chunk(13, {});
-  const Bytes copy = fli_chunk(16, encode_copy(a.pixels));
+  const Bytes copy = fli_chunk(16, encode_copy(a.pixels.data()));
   const std::vector<Bytes> frames = {fli_frame({color, brun}), fli_frame({lc}), fli_frame({}), fli_frame({odd, black}),
                                      fli_frame({copy})};
   Bytes file = fli_file(4, frames);

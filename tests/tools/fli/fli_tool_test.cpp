@@ -23,17 +23,17 @@ ProcessResult fli(const std::vector<std::string>& args, const std::string& cwd =
 
 // The record `fli decode` should write for a picture: its pixels and its
 // palette widened to 8 bits.
-std::string record_of(const FliImage& im) {
+std::string record_of(const Picture& im) {
   uint8_t pal[1024];
-  record_palette(im.palette, 6, pal);
-  return std::string(im.pixels, im.pixels + 64000) + std::string(pal, pal + 1024);
+  record_palette(im.palette.rgb, 6, pal);
+  return std::string(im.pixels.data(), im.pixels.data() + 64000) + std::string(pal, pal + 1024);
 }
 
-std::vector<FliImage> sample_images(unsigned seed, int n) {
+std::vector<Picture> sample_images(unsigned seed, int n) {
   std::mt19937 rng(seed);
-  std::vector<FliImage> images(n);
+  std::vector<Picture> images(n, fli_picture());
   for (int i = 0; i < n; i++) {
-    for (uint8_t& c : images[i].palette) c = static_cast<uint8_t>(rng() % 64);
+    for (uint8_t& c : images[i].palette.rgb) c = static_cast<uint8_t>(rng() % 64);
     uint8_t v = static_cast<uint8_t>(rng());
     for (int p = 0; p < 64000; p++)
       images[i].pixels[p] = p % 320 < 40 * (i + 1) ? v : static_cast<uint8_t>(p / 320 + i);
@@ -62,11 +62,11 @@ void write_other_png(const std::string& path, int width, int height, int color_t
 
 TEST(FliTool, EncodeThenDecodeGivesThePicturesBackInPlayOrder) {
   std::string dir = make_temp_dir("fli-encode");
-  std::vector<FliImage> images = sample_images(21, 4);
+  std::vector<Picture> images = sample_images(21, 4);
   std::vector<std::string> args = {"encode", "--speed", "3", "-o", dir + "/out.fli"};
   for (size_t i = 0; i < images.size(); i++) {
     std::string name = png_name(dir, static_cast<uint32_t>(i + 1));
-    Status png = write_png_file(name, images[i].pixels, 320, 200, images[i].palette, 6);
+    Status png = write_png_file(name, images[i].pixels.data(), 320, 200, images[i].palette.rgb, 6);
     ASSERT_TRUE(png.ok()) << png.error();
     args.push_back(name);
   }
@@ -100,8 +100,8 @@ TEST(FliTool, EncodeThenDecodeGivesThePicturesBackInPlayOrder) {
 
 TEST(FliTool, EncodeUsesSpeedFiveUnlessTold) {
   std::string dir = make_temp_dir("fli-speed");
-  std::vector<FliImage> images = sample_images(2, 1);
-  Status png = write_png_file(dir + "/a.png", images[0].pixels, 320, 200, images[0].palette, 6);
+  std::vector<Picture> images = sample_images(2, 1);
+  Status png = write_png_file(dir + "/a.png", images[0].pixels.data(), 320, 200, images[0].palette.rgb, 6);
   ASSERT_TRUE(png.ok()) << png.error();
   ProcessResult r = fli({"encode", "-o", "out.fli", "a.png"}, dir);
   ASSERT_EQ(0, r.status) << r.err;
@@ -120,14 +120,14 @@ TEST(FliTool, EncodeReadsEveryFormOfIndexedPng) {
   for (Case c : {Case{"4-bit", 4, PNG_INTERLACE_NONE}, Case{"1-bit", 1, PNG_INTERLACE_NONE},
                  Case{"interlaced", 8, PNG_INTERLACE_ADAM7}}) {
     std::string dir = make_temp_dir("fli-pngform");
-    FliImage want{};
+    Picture want = fli_picture();
     int colours = 1 << (c.bits < 4 ? c.bits : 4);
     png_color palette[16];
     for (int i = 0; i < colours; i++) {
       palette[i] = png_color{static_cast<png_byte>(i * 16 + 3), static_cast<png_byte>(255 - i * 8), 128};
-      want.palette[i * 3] = static_cast<uint8_t>(palette[i].red >> 2);
-      want.palette[i * 3 + 1] = static_cast<uint8_t>(palette[i].green >> 2);
-      want.palette[i * 3 + 2] = static_cast<uint8_t>(palette[i].blue >> 2);
+      want.palette.rgb[i * 3] = static_cast<uint8_t>(palette[i].red >> 2);
+      want.palette.rgb[i * 3 + 1] = static_cast<uint8_t>(palette[i].green >> 2);
+      want.palette.rgb[i * 3 + 2] = static_cast<uint8_t>(palette[i].blue >> 2);
     }
     for (int p = 0; p < 64000; p++) want.pixels[p] = static_cast<uint8_t>((p % 320 / 7 + p / 320 / 5) % colours);
     std::FILE* f = std::fopen((dir + "/in.png").c_str(), "wb");
@@ -141,7 +141,7 @@ TEST(FliTool, EncodeReadsEveryFormOfIndexedPng) {
     png_write_info(png, info);
     png_set_packing(png);  // one index a byte in, packed by libpng
     std::vector<png_bytep> rows(200);
-    for (int y = 0; y < 200; y++) rows[y] = want.pixels + y * 320;
+    for (int y = 0; y < 200; y++) rows[y] = want.pixels.data() + y * 320;
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -156,8 +156,8 @@ TEST(FliTool, EncodeReadsEveryFormOfIndexedPng) {
 
 TEST(FliTool, EncodeRefusesPngsItCannotUseNamingTheFile) {
   std::string dir = make_temp_dir("fli-badpng");
-  std::vector<FliImage> images = sample_images(3, 1);
-  Status png = write_png_file(dir + "/good.png", images[0].pixels, 320, 200, images[0].palette, 6);
+  std::vector<Picture> images = sample_images(3, 1);
+  Status png = write_png_file(dir + "/good.png", images[0].pixels.data(), 320, 200, images[0].palette.rgb, 6);
   ASSERT_TRUE(png.ok()) << png.error();
   write_other_png(dir + "/small.png", 100, 50, PNG_COLOR_TYPE_PALETTE);
   write_other_png(dir + "/small-rgb.png", 100, 50, PNG_COLOR_TYPE_RGB);

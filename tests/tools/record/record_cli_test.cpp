@@ -24,9 +24,9 @@ std::string data_folder() {
     if (name != "orbit.fli" && name != "earth.fli") copy_file(entry.path().string(), dir + "/" + name);
   }
   for (int file = 0; file < 2; file++) {
-    std::vector<FliImage> images(3);
+    std::vector<Picture> images(3, fli_picture());
     for (int i = 0; i < 3; i++) {
-      for (int p = 0; p < 768; p++) images[i].palette[p] = static_cast<uint8_t>((p * (file + 3) + i * 11) % 64);
+      for (int p = 0; p < 768; p++) images[i].palette.rgb[p] = static_cast<uint8_t>((p * (file + 3) + i * 11) % 64);
       for (int p = 0; p < 64000; p++)
         images[i].pixels[p] = static_cast<uint8_t>((p % 320 + i * 40) / 8 + (p / 320) / 20 + file * 100);
     }

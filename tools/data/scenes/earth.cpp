@@ -71,7 +71,7 @@ struct GlobePixel {
 
 }  // namespace
 
-std::vector<FliImage> render_earth(const std::string& day_map, const std::string& night_map) {
+std::vector<Picture> render_earth(const std::string& day_map, const std::string& night_map) {
   EarthMaps maps = load_earth_maps(day_map, night_map);
 
   const Vec3 sun = normalize({-0.80, 0.30, -0.30});
@@ -146,12 +146,12 @@ std::vector<FliImage> render_earth(const std::string& day_map, const std::string
   StarField stars = make_stars(pal, 0x5EA7u, 260, clear.data());
   put_sprite_entries(pal.rgb);
 
-  std::vector<FliImage> frames(kFrames);
+  std::vector<Picture> frames(kFrames, fli_picture());
   for (int f = 0; f < kFrames; ++f) {
     double t = static_cast<double>(f) / kFrames;
-    FliImage& img = frames[f];
-    std::memcpy(img.palette, pal.rgb, 768);
-    twinkle(stars, t, img.palette);
+    Picture& img = frames[f];
+    std::memcpy(img.palette.rgb, pal.rgb, 768);
+    twinkle(stars, t, img.palette.rgb);
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
       img.pixels[i] = stars.background[i] ? stars.background[i] : halo[i];
     // The globe turns eastwards: the longitude under a fixed pixel falls.

@@ -19,7 +19,7 @@ int usage() {
   return 2;
 }
 
-void write_fli(const std::string& path, const std::vector<FliImage>& frames, uint16_t speed) {
+void write_fli(const std::string& path, const std::vector<Picture>& frames, uint16_t speed) {
   Bytes file = fli_encode(frames, speed);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -27,11 +27,11 @@ void write_fli(const std::string& path, const std::vector<FliImage>& frames, uin
   if (!out) throw std::runtime_error(path + ": cannot write");
 }
 
-void write_pngs(const std::string& dir, const std::string& name, const std::vector<FliImage>& frames) {
+void write_pngs(const std::string& dir, const std::string& name, const std::vector<Picture>& frames) {
   std::filesystem::create_directories(dir + "/" + name);
   for (size_t i = 0; i < frames.size(); ++i) {
-    Status png = write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels,
-                                kScreenWidth, kScreenHeight, frames[i].palette, 6);
+    Status png = write_png_file(png_name(dir + "/" + name, static_cast<uint32_t>(i + 1)), frames[i].pixels.data(),
+                                kScreenWidth, kScreenHeight, frames[i].palette.rgb, 6);
     if (!png) throw std::runtime_error(png.error());
   }
 }
@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
   }
   if (day.empty() || night.empty() || out.empty()) return usage();
   try {
-    std::vector<FliImage> orbit = render_orbit();
+    std::vector<Picture> orbit = render_orbit();
     write_fli(out + "/orbit.fli", orbit, kOrbitSpeed);
     if (!png.empty()) write_pngs(png, "orbit", orbit);
     orbit.clear();
-    std::vector<FliImage> earth = render_earth(day, night);
+    std::vector<Picture> earth = render_earth(day, night);
     write_fli(out + "/earth.fli", earth, kEarthSpeed);
     if (!png.empty()) write_pngs(png, "earth", earth);
   } catch (const std::exception& e) {

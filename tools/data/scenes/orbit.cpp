@@ -182,7 +182,7 @@ int combine(const Sample smp[4], const Ramp* ramps, int x, int y, int background
 
 }  // namespace
 
-std::vector<FliImage> render_orbit() {
+std::vector<Picture> render_orbit() {
   Scene s;
   s.eye = {0, 0, -kEye};
   s.sun = normalize({-0.78, 0.36, -0.52});
@@ -219,7 +219,7 @@ std::vector<FliImage> render_orbit() {
       fixed.insert(fixed.end(), r, r + 4);
     }
 
-  std::vector<FliImage> frames(kFrames);
+  std::vector<Picture> frames(kFrames, fli_picture());
   for (int f = 0; f < kFrames; ++f) {
     double t = static_cast<double>(f) / kFrames;
     double a = 2 * kPi * t;
@@ -235,9 +235,9 @@ std::vector<FliImage> render_orbit() {
     int x0 = static_cast<int>(mx - mr), x1 = static_cast<int>(mx + mr);
     int y0 = static_cast<int>(my - mr / kPixelAspect), y1 = static_cast<int>(my + mr / kPixelAspect);
 
-    FliImage& img = frames[f];
-    std::memcpy(img.palette, pal.rgb, 768);
-    twinkle(stars, t, img.palette);
+    Picture& img = frames[f];
+    std::memcpy(img.palette.rgb, pal.rgb, 768);
+    twinkle(stars, t, img.palette.rgb);
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
         int at = y * kScreenWidth + x;

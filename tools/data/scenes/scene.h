@@ -70,8 +70,8 @@ void twinkle(const StarField& f, double t, uint8_t* palette);
 
 // The two animations. Each returns its pictures in order; the first follows
 // the last when the animation loops.
-std::vector<FliImage> render_orbit();
-std::vector<FliImage> render_earth(const std::string& day_map, const std::string& night_map);
+std::vector<Picture> render_orbit();
+std::vector<Picture> render_earth(const std::string& day_map, const std::string& night_map);
 
 constexpr uint16_t kOrbitSpeed = 3;
 constexpr uint16_t kEarthSpeed = 3;
