@@ -1,5 +1,7 @@
 #include "media/remap.h"
 
+#include "media/remap_runs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -125,19 +127,25 @@ int keepable(const Remapper& r, const uint8_t* prev_rgb, const uint8_t* prev_out
 void remap_plain(Remapper& r, const uint8_t* rgb, int width, int height, const uint8_t* prev_rgb,
                  const uint8_t* prev_out, uint8_t* out) {
   bool ordered = r.options.dither == Dither::kOrdered;
+  bool runs = !ordered && r.options.size_weight > 0;
+  if (runs) r.hold.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       size_t i = static_cast<size_t>(y) * width + x;
       if (still(prev_rgb, rgb, i)) {
         out[i] = prev_out[i];
+        if (runs) r.hold[i] = kRunsFixed;
         continue;
       }
       uint8_t c[3];
       float off = ordered ? ((kBayer[y & 7][x & 7] + 0.5f) / 64 - 0.5f) * r.pattern_scale : 0;
       for (int k = 0; k < 3; k++) c[k] = clamp8(rgb[i * 3 + k] + off);
-      out[i] = static_cast<uint8_t>(pick(r, c, keepable(r, prev_rgb, prev_out, rgb, i)));
+      int kept = keepable(r, prev_rgb, prev_out, rgb, i);
+      out[i] = static_cast<uint8_t>(pick(r, c, kept));
+      if (runs) r.hold[i] = kept >= 0 ? kRunsStill : kRunsFree;
     }
   }
+  if (runs) runs_choose(r.options.size_weight, r.palette, rgb, prev_out, r.hold.data(), width, height, out);
 }
 
 void remap_diffused(Remapper& r, const uint8_t* rgb, int width, int height, const uint8_t* prev_rgb,

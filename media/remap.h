@@ -29,6 +29,12 @@ struct RemapOptions {
   // keep its old entry. One that moved farther (a pan, a new scene) is
   // matched anew, or the old entries' pattern would be dragged along.
   float noise = 8.0f;
+  // Without dither: how much squared colour error (8-bit steps) a pixel
+  // may take on for each byte it saves its line's packets, by sharing its
+  // neighbour's entry in a run or keeping its old one; 0 matches every
+  // pixel to its nearest entry. Where every pixel moves each frame (a pan)
+  // packets are all a frame costs.
+  float size_weight = 0;
 };
 
 // A palette ready for matching, and what it learnt of the colours so far.
@@ -43,6 +49,7 @@ struct Remapper {
   };
   std::unique_ptr<uint16_t[], Free> nearest;  // 2^24 colours: entry + 1, 0 not yet known
   std::vector<float> error;                   // diffusion: two rows of red, green, blue
+  std::vector<uint8_t> hold;                  // size weight: what each pixel may do (RunsHold)
 };
 
 // Prepares matching to the entries of palette (8 bits a component) marked

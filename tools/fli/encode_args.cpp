@@ -40,12 +40,18 @@ const char kEncodeHelp[] =
     "  Anything else is matched to one palette chosen for the whole animation from\n"
     "  all its colours (in Oklab, where distances follow the eye).\n"
     "  --colors N     at most N entries (2 to 256; default 256)\n"
-    "  --dither D     none (the default: each pixel to the nearest entry), ordered\n"
-    "                 (a fixed 8 x 8 pattern, gentle against banding) or diffusion\n"
+    "  --dither D     none (the default: each pixel to the nearest entry, as far\n"
+    "                 as --size-weight allows), ordered (a fixed 8 x 8 pattern,\n"
+    "                 gentle against banding) or diffusion\n"
     "                 (Floyd-Steinberg). Whatever the dither, a pixel that does not\n"
     "                 change keeps its entry, and one whose old entry is within 1.5\n"
     "                 steps of the nearest keeps it too, so that still parts (and a\n"
     "                 camera's noise) stay out of the deltas\n"
+    "  --size-weight W  with --dither none, the squared colour error (in 8-bit\n"
+    "                 steps) a pixel may take on for each byte it saves: pixels of\n"
+    "                 nearly one colour share an entry in runs, and still ones keep\n"
+    "                 theirs, where a pan would otherwise pay for every pixel anew\n"
+    "                 (default 10; 0: every pixel its nearest entry)\n"
     "  --palette P    one (the default) or per-frame: a palette chosen for each\n"
     "                 picture, written as the entries that change\n"
     "  --reserve A-B:FILE   entries A to B (0-255) are left out of the choice and\n"
@@ -99,7 +105,7 @@ bool encode_parse_args(int argc, char** argv, int first, EncodeOptions& o, std::
     std::string a = argv[i];
     const char* v = nullptr;
     bool takes_value = a == "--speed" || a == "--ms" || a == "-o" || a == "--rate" || a == "--colors" ||
-                       a == "--dither" || a == "--palette" || a == "--reserve";
+                       a == "--dither" || a == "--size-weight" || a == "--palette" || a == "--reserve";
     if (takes_value) {
       if (i + 1 >= argc) return why = "missing value after " + a, false;
       v = argv[++i];
@@ -126,6 +132,9 @@ bool encode_parse_args(int argc, char** argv, int first, EncodeOptions& o, std::
         o.dither = Dither::kDiffusion;
       else
         return why = "--dither takes none, ordered or diffusion", false;
+    } else if (a == "--size-weight") {
+      if (!parse_uint(v, 1000, n)) return why = "--size-weight takes a whole number from 0 to 1000", false;
+      o.size_weight = static_cast<int>(n);
     } else if (a == "--palette") {
       std::string p = v;
       if (p != "one" && p != "per-frame") return why = "--palette takes one or per-frame", false;

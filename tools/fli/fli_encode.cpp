@@ -102,6 +102,7 @@ void quantized(std::vector<SourcePicture>& ps, const Colours& k, PictureFeed& fe
   Remapper r;
   RemapOptions ro;
   ro.dither = k.o.dither;
+  ro.size_weight = static_cast<float>(k.o.size_weight);
   if (!k.o.per_frame_palette) {
     pal = choose_palette(k, all, chosen);
     r = remap_start(pal, chosen, ro);

@@ -21,6 +21,7 @@ struct EncodeOptions {
   int colors = 256;
   bool colors_given = false;
   Dither dither = Dither::kNone;
+  int size_weight = 10;  // RemapOptions::size_weight, with no dither
   bool per_frame_palette = false;
   // --reserve FIRST-LAST:FILE; first < 0 when not given.
   int reserve_first = -1, reserve_last = -1;

@@ -98,6 +98,68 @@ TEST(EncodeColours, APaletteAFrameFitsEachPictureBetter) {
   EXPECT_LT(error[1], error[0] * 0.7) << "one palette: " << error[0] << ", per frame: " << error[1];
 }
 
+// A noisy gradient panned two pixels a frame, as a camera pans over a
+// sky: every pixel moves, so the deltas skip nothing, and the size weight
+// is what makes the frames smaller, a little colour error for each byte.
+// Dithered pictures are matched as before whatever the weight.
+TEST(EncodeColours, TheSizeWeightTradesColourErrorForBytes) {
+  std::string dir = make_temp_dir("enc-weight");
+  const int w = 160, h = 90, shift = 2, frames = 4;
+  std::vector<uint8_t> wide(static_cast<size_t>(w + shift * frames) * h * 3);
+  uint32_t seed = 7;
+  for (size_t i = 0; i < wide.size(); i++) {
+    seed = seed * 1103515245u + 12345u;
+    int x = static_cast<int>(i / 3 % (w + shift * frames)), y = static_cast<int>(i / 3 / (w + shift * frames));
+    wide[i] = static_cast<uint8_t>(40 + (i % 3 == 0 ? x : y) + (seed >> 16) % 7);
+  }
+  std::vector<std::vector<uint8_t>> src;
+  std::vector<std::string> inputs;
+  for (int f = 0; f < frames; f++) {
+    src.emplace_back();
+    for (int y = 0; y < h; y++) {
+      const uint8_t* row = &wide[(static_cast<size_t>(y) * (w + shift * frames) + f * shift) * 3];
+      src.back().insert(src.back().end(), row, row + w * 3);
+    }
+    inputs.push_back(dir + "/" + std::to_string(f) + ".png");
+    write_rgb_png(inputs.back(), w, h, src.back());
+  }
+  auto encode = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "encode");
+    args.insert(args.end(), {"--flc", "-o", dir + "/out.flc"});
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    ProcessResult r = run_tool("fli", args);
+    EXPECT_EQ(0, r.status) << r.err;
+    return read_file(dir + "/out.flc");
+  };
+  auto error_of = [&]() {
+    Decoded d = decode_frames(dir + "/out.flc", w, h, frames);
+    double e = 0;
+    for (int f = 0; f < frames; f++) e += mean_error(src[f], d.rgb[f]) / frames;
+    return e;
+  };
+  size_t sizes[3];
+  double errors[3];
+  const char* weights[3] = {"0", "10", "40"};
+  for (int k = 0; k < 3; k++) {
+    sizes[k] = encode({"--size-weight", weights[k]}).size();
+    errors[k] = error_of();
+    if (k == 1) {
+      EXPECT_EQ(sizes[1], encode({}).size()) << "10 is the default";
+    }
+  }
+  EXPECT_LT(sizes[1], sizes[0] * 9 / 10);
+  EXPECT_LT(sizes[2], sizes[1]);
+  EXPECT_LT(errors[0], errors[1]);
+  EXPECT_LT(errors[1], errors[0] + 2.0) << "a few steps at most";
+  EXPECT_EQ(encode({"--dither", "ordered", "--size-weight", "0"}),
+            encode({"--dither", "ordered", "--size-weight", "40"}));
+  for (const char* bad : {"1001", "-1", "x"}) {
+    ProcessResult r = run_tool("fli", {"encode", "--size-weight", bad, "-o", dir + "/bad.flc", inputs[0]});
+    EXPECT_EQ(2, r.status) << bad << ": a usage error";
+    EXPECT_NE(std::string::npos, r.err.find("--size-weight takes a whole number from 0 to 1000")) << r.err;
+  }
+}
+
 // An indexed picture using four entries stays exact under --colors 4 and is
 // quantized to two colours under --colors 2.
 TEST(EncodeColours, ColorsBoundsTheEntriesAnIndexedPictureMayKeep) {
