@@ -2,8 +2,11 @@
 """Runs a command on a pseudo-terminal of a given size in cells and pixels,
 takes every byte it writes as fast as it comes (a terminal that is never
 slow), and after SECONDS ends it (Escape, then SIGTERM) and prints one line:
-the bytes per second it wrote and its processor time as a share of a core
-(user + system, from wait4).
+the bytes per second it wrote, the pictures a second it showed and the bytes
+per picture, and its processor time as a share of a core (user + system,
+from wait4). A picture is what a program writes between the marks of
+synchronized output (DEC mode 2026) where it uses them, else one sixel
+image (DCS ... q) or one kitty transmission (a=T or a=f) a picture.
 
   term_pty.py COLS ROWS WIDTH_PX HEIGHT_PX SECONDS COMMAND [ARG]...
 """
@@ -30,6 +33,8 @@ def main():
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, width, height))
     os.kill(pid, signal.SIGWINCH)
     total = 0
+    tail = b""
+    counts = {b"\x1b[?2026h": 0, b"\x1bP": 0, b"a=T": 0, b"a=f": 0}
     start = time.monotonic()
     ended = False
     status = None
@@ -52,6 +57,11 @@ def main():
                 break
             if not ended:
                 total += len(data)
+                # Marks split across reads are counted once, from the bytes kept over.
+                seen = tail + data
+                for mark in counts:
+                    counts[mark] += seen.count(mark) - tail.count(mark)
+                tail = seen[-8:]
         got, st, usage = os.wait4(pid, os.WNOHANG)
         if got == pid:
             status = st
@@ -60,7 +70,10 @@ def main():
         _, status, usage = os.wait4(pid, 0)
     cpu = usage.ru_utime + usage.ru_stime
     elapsed = min(time.monotonic() - start, seconds) if ended else time.monotonic() - start
-    print("%10.0f bytes/s  %5.1f %% of a core" % (total / elapsed, 100 * cpu / max(elapsed, 1e-9)))
+    pictures = counts[b"\x1b[?2026h"] or counts[b"\x1bP"] or counts[b"a=T"] + counts[b"a=f"]
+    rate = pictures / elapsed
+    print("%10.0f bytes/s %6.1f pictures/s %8.0f bytes/picture  %5.1f %% of a core" %
+          (total / elapsed, rate, total / max(pictures, 1), 100 * cpu / max(elapsed, 1e-9)))
 
 
 main()

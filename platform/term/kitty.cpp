@@ -39,20 +39,24 @@ void base64(std::string& out, const uint8_t* p, size_t n) {
 // those after it carrying only whether more follow.
 void commands(KittyRenderer& r, const std::string& keys, std::string& out) {
   // One compressor for every command: making one costs more than a small
-  // rectangle's compression.
-  static z_stream z{};
+  // rectangle's compression. Raw deflate, the zlib header and checksum put
+  // round it here: gather sums a row shown twice without reading it again.
   // A small hash table (memLevel 5): it is cleared for every command.
-  static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
+  static z_stream z{};
+  static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
   size_t size = 0;
   if (ready) {
     deflateReset(&z);
-    r.packed.resize(deflateBound(&z, static_cast<uLong>(r.rgb.size())));
+    r.packed.resize(2 + deflateBound(&z, static_cast<uLong>(r.rgb.size())) + 4);
+    r.packed[0] = 0x78;  // deflate, a 32 KB window, the fastest level: what zlib writes at level 1
+    r.packed[1] = 0x01;
     z.next_in = r.rgb.data();
     z.avail_in = static_cast<uInt>(r.rgb.size());
-    z.next_out = r.packed.data();
-    z.avail_out = static_cast<uInt>(r.packed.size());
+    z.next_out = r.packed.data() + 2;
+    z.avail_out = static_cast<uInt>(r.packed.size() - 6);
     deflate(&z, Z_FINISH);
-    size = r.packed.size() - z.avail_out;
+    size = r.packed.size() - 4 - z.avail_out;
+    for (int shift : {24, 16, 8, 0}) r.packed[size++] = static_cast<uint8_t>(r.adler >> shift);
   }
   // Whole groups of three bytes a chunk, so that no chunk but the last is padded.
   constexpr size_t kBytes = kChunk / 4 * 3;
@@ -74,10 +78,12 @@ void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y
   const size_t row_bytes = static_cast<size_t>(x1 - x0) * 3;
   r.rgb.resize(row_bytes * static_cast<size_t>(y1 - y0));
   uint8_t* to = r.rgb.data();
+  uLong adler = adler32(0, nullptr, 0), row_adler = adler;
   for (int y = y0; y < y1; y++, to += row_bytes) {
-    // A source row shown on several rows is made once.
+    // A source row shown on several rows is made once, and summed once.
     if (y > y0 && s.src_row[static_cast<size_t>(y)] == s.src_row[static_cast<size_t>(y - 1)]) {
       std::copy(to - row_bytes, to, to);
+      adler = adler32_combine(adler, row_adler, static_cast<z_off_t>(row_bytes));
       continue;
     }
     const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * f.w;
@@ -88,7 +94,10 @@ void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y
       *p++ = static_cast<uint8_t>(c >> 8);
       *p++ = static_cast<uint8_t>(c);
     }
+    row_adler = adler32(adler32(0, nullptr, 0), to, static_cast<uInt>(row_bytes));
+    adler = adler32_combine(adler, row_adler, static_cast<z_off_t>(row_bytes));
   }
+  r.adler = static_cast<uint32_t>(adler);
 }
 
 std::string n(int v) { return std::to_string(v); }

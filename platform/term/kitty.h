@@ -21,6 +21,7 @@ struct KittyRenderer {
   std::vector<PixelRun> runs;
   std::vector<uint8_t> rgb;     // the rectangle's pixels
   std::vector<uint8_t> packed;  // the same compressed
+  uint32_t adler = 1;           // the pixels' checksum, as the zlib stream ends with it
 };
 
 // Forgets what the terminal shows: the next picture is sent whole.

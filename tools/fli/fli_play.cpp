@@ -17,8 +17,8 @@
 #ifdef MODE13_X11
 #include "platform/sdl/x11_gone.h"
 #endif
-#include "platform/vga.h"
 #include "tools/fli/fli_tool.h"
+#include "tools/fli/shown_file.h"
 
 namespace {
 
@@ -28,79 +28,24 @@ constexpr int kMaxWindowW = 1280, kMaxWindowH = 960;
 // lost on the screen, and window managers make the smallest ones wider.
 constexpr int kMinPictureW = 320, kMinPictureH = 240;
 
-struct Shown {
-  std::string name;
-  FileBytes bytes;
-  FlicFile file{};
-  std::vector<uint8_t> pixels;
-  uint8_t palette[768]{};
-  FlicPlay play{};
-  uint64_t last_frame_ms = 0;
-};
-
 struct Player {
-  std::vector<std::string> names;
-  std::vector<bool> said;  // the file's fault has been printed once
-  size_t index = 0;
-  Shown now;
+  ShownList list;
   bool paused = false;
   SDL_Window* window = nullptr;
   SDL_Surface* staging = nullptr;
   std::vector<uint32_t> argb;
 };
 
-bool is_vga_picture(const FlicFile& f) { return f.width == 320 && f.height == 200; }
+int64_t now_ns() { return static_cast<int64_t>(SDL_GetTicks64()) * 1000000; }
 int shown_w(const FlicFile& f) { return static_cast<int>(f.width); }
-int shown_h(const FlicFile& f) { return is_vga_picture(f) ? 240 : static_cast<int>(f.height); }
-
-// Back to before frame 1, a black picture; an FLI starts from the palette
-// the VGA has in mode 13h, as the demo does.
-DecodeTarget rewind(Shown& s) {
-  DecodeTarget t = flic_target(s.file, s.pixels.data(), s.palette);
-  flic_restart(s.file, s.play, t);
-  return t;
-}
-
-// Frame 1 at once.
-void restart(Shown& s) {
-  flic_next(s.file, s.play, rewind(s));
-  s.last_frame_ms = SDL_GetTicks64();
-}
-
-// One frame back: the frame before the one shown (from frame 1, the last
-// frame before the ring), played again from the last key frame before it.
-void step_back(Shown& s) {
-  uint32_t to = s.play.frame > 1 ? s.play.frame - 1 : s.file.frames;
-  DecodeTarget t = rewind(s);
-  flic_seek(s.file, s.play, t, to);
-  flic_next(s.file, s.play, t);
-}
-
-// Reads the file into s, which keeps what it showed when the file cannot be
-// read; the fault is printed when say is set.
-bool load(const std::string& name, Shown& s, bool say) {
-  Shown next;
-  next.name = name;
-  if (Status loaded = fli_load(name, next.bytes); !loaded) {
-    if (say) std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
-    return false;
-  }
-  if (Status opened = flic_open(next.bytes.data(), next.bytes.size(), next.file); !opened) {
-    if (say) std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), opened.error().c_str());
-    return false;
-  }
-  next.pixels.assign(static_cast<size_t>(next.file.width) * next.file.height, 0);
-  s = std::move(next);
-  restart(s);
-  return true;
-}
+int shown_h(const FlicFile& f) { return shown_is_vga(f) ? 240 : static_cast<int>(f.height); }
 
 void set_title(Player& p) {
-  const Shown& s = p.now;
+  const ShownFile& s = p.list.now;
   std::string title = "fli play: " + s.name + ", frame " + std::to_string(s.play.frame) + " of " +
                       std::to_string(s.file.frames + 1u) + (s.play.frame == s.file.frames + 1u ? " (ring)" : "");
-  if (p.names.size() > 1)
-    title += " [file " + std::to_string(p.index + 1) + " of " + std::to_string(p.names.size()) + "]";
+  if (p.list.names.size() > 1)
+    title += " [file " + std::to_string(p.list.index + 1) + " of " + std::to_string(p.list.names.size()) + "]";
   if (p.paused) title += " (paused)";
   SDL_SetWindowTitle(p.window, title.c_str());
 }
@@ -114,7 +59,7 @@ void draw(Player& p) {
     if (p.staging == nullptr) return;
     SDL_SetSurfaceBlendMode(p.staging, SDL_BLENDMODE_NONE);
   }
-  const Shown& s = p.now;
+  const ShownFile& s = p.list.now;
   p.argb.resize(s.pixels.size());
   for (size_t i = 0; i < s.pixels.size(); i++) {
     const uint8_t* c = s.palette + 3 * s.pixels[i];
@@ -145,28 +90,15 @@ PictureRect window_size(const FlicFile& f) {
 }
 
 void size_window(Player& p) {
-  PictureRect r = window_size(p.now.file);
+  PictureRect r = window_size(p.list.now.file);
   if ((SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) SDL_SetWindowSize(p.window, r.w, r.h);
 }
 
-// Opens the file `step` places on from the current one (skipping files that
-// cannot be read, each named once however often it is passed over); false
-// when none can.
+// Opens the file `step` places on from the current one, in a window of its size.
 bool move(Player& p, int step) {
-  size_t n = p.names.size();
-  p.said.resize(n, false);
-  for (size_t tries = 0; tries < n; tries++) {
-    p.index = (p.index + n + static_cast<size_t>(step + static_cast<int>(n))) % n;
-    bool say = !p.said[p.index];
-    if (!load(p.names[p.index], p.now, say)) {
-      p.said[p.index] = true;
-    } else {
-      if (p.window != nullptr) size_window(p);
-      return true;
-    }
-    if (step == 0) step = 1;
-  }
-  return false;
+  if (!shown_move(p.list, step, now_ns())) return false;
+  if (p.window != nullptr) size_window(p);
+  return true;
 }
 
 void toggle_full_screen(Player& p) {
@@ -182,12 +114,12 @@ bool key(Player& p, const SDL_KeyboardEvent& k) {
     case SDLK_q: return false;
     case SDLK_SPACE: p.paused = !p.paused; break;
     case SDLK_RIGHT:
-      if (p.paused) flic_next(p.now.file, p.now.play, flic_target(p.now.file, p.now.pixels.data(), p.now.palette));
+      if (p.paused) shown_step(p.list.now);
       break;
     case SDLK_LEFT:
-      if (p.paused) step_back(p.now);
+      if (p.paused) shown_step_back(p.list.now);
       break;
-    case SDLK_HOME: restart(p.now); break;
+    case SDLK_HOME: shown_restart(p.list.now, now_ns()); break;
     case SDLK_f:
       if (!k.repeat) toggle_full_screen(p);
       break;
@@ -202,19 +134,14 @@ bool key(Player& p, const SDL_KeyboardEvent& k) {
   return true;
 }
 
-// The next frame once more than the delay has passed since the last, as in
-// the demo's player; with several files, the one after the ring frame's
-// time is the next file's first. False when none of them can be read any
-// more (all deleted or changed while playing).
+// False when none of the files can be read any more (all deleted or changed
+// while playing).
 bool advance(Player& p) {
-  Shown& s = p.now;
-  uint64_t now = SDL_GetTicks64();
-  if (p.paused || now - s.last_frame_ms <= s.file.delay_ms) return true;
-  if (p.names.size() > 1 && s.play.frame == s.file.frames + 1u) {
-    if (!move(p, 1)) return false;
-  } else {
-    flic_next(s.file, s.play, flic_target(s.file, s.pixels.data(), s.palette));
-    s.last_frame_ms = now;
+  switch (shown_advance(p.list, p.paused, now_ns())) {
+    case ShownChange::kNone: return true;
+    case ShownChange::kNoneReadable: return false;
+    case ShownChange::kFile: size_window(p); break;
+    case ShownChange::kFrame: break;
   }
   draw(p);
   return true;
@@ -229,13 +156,13 @@ const std::string& fli_play_no_display_cause() { return no_display_cause; }
 
 int fli_play_command(const std::vector<std::string>& files) {
   Player p;
-  p.names = files;
+  p.list.names = files;
   if (!move(p, 0)) return 1;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   no_display_cause.clear();
   if (!sdl_video_start(&no_display_cause)) return kFliPlayNoDisplay;
-  PictureRect size = window_size(p.now.file);
+  PictureRect size = window_size(p.list.now.file);
   p.window = SDL_CreateWindow("fli play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                               SDL_WINDOW_RESIZABLE);
   if (p.window == nullptr) {

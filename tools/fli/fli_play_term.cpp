@@ -2,8 +2,9 @@
 // terminal that standard output is, drawn as mode13-term draws the demo
 // (kitty graphics, sixel, or half blocks; --graphics and MODE13_GRAPHICS
 // choose the same way) at the file's own size and shape: 320 x 200 at 4:3
-// as a VGA monitor showed it, other sizes with square pixels. The keys are
-// the window's: Space pause, Right one frame while paused, Home from the
+// as a VGA monitor showed it, other sizes with square pixels. The files and
+// their pace are shown_file's, as in the window, and so are the keys: Space
+// pause, Right one frame on and Left one back while paused, Home from the
 // start, N and P the next and previous file, Q or Escape end.
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +15,8 @@
 #include "platform/scan_codes.h"
 #include "platform/term/render.h"
 #include "platform/term/session.h"
-#include "platform/vga.h"
 #include "tools/fli/fli_tool.h"
+#include "tools/fli/shown_file.h"
 
 namespace {
 
@@ -23,20 +24,8 @@ namespace {
 // size is fitted into it, nearest pixel, keeping its own shape.
 constexpr int kCanvasW = 320, kCanvasH = 200;
 
-struct Shown {
-  std::string name;
-  FileBytes bytes;
-  FlicFile file{};
-  std::vector<uint8_t> pixels;
-  uint8_t palette[768]{};
-  FlicPlay play{};
-  int64_t last_frame_ns = 0;
-};
-
 struct TermPlayer {
-  std::vector<std::string> names;
-  size_t index = 0;
-  Shown now;
+  ShownList list;
   bool paused = false;
   bool changed = true;  // the picture differs from what was last drawn
   TermSession session;
@@ -52,52 +41,19 @@ TermPlayer* player = nullptr;
 
 void on_key(uint8_t k) { player->keys.push_back(k); }
 
-bool is_vga_picture(const FlicFile& f) { return f.width == 320 && f.height == 200; }
-
-void restart(Shown& s) {
-  DecodeTarget t = flic_target(s.file, s.pixels.data(), s.palette);
-  flic_restart(s.file, s.play, t);
-  flic_next(s.file, s.play, t);
-  s.last_frame_ns = output_now_ns();
-}
-
-bool load(const std::string& name, Shown& s) {
-  s = Shown{};
-  s.name = name;
-  if (Status loaded = fli_load(name, s.bytes); !loaded) {
-    std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
-    return false;
-  }
-  if (Status opened = flic_open(s.bytes.data(), s.bytes.size(), s.file); !opened) {
-    std::fprintf(stderr, "fli: %s: %s\n", name.c_str(), opened.error().c_str());
-    return false;
-  }
-  s.pixels.assign(static_cast<size_t>(s.file.width) * s.file.height, 0);
-  restart(s);
-  return true;
-}
-
-// The file `step` places on from the current one (skipping files that
-// cannot be read); false when none can.
+// The file `step` places on from the current one; false when none can be read.
 bool move(TermPlayer& p, int step) {
-  const size_t n = p.names.size();
-  for (size_t tries = 0; tries < n; tries++) {
-    p.index = (p.index + n + static_cast<size_t>(step + static_cast<int>(n))) % n;
-    if (load(p.names[p.index], p.now)) {
-      p.changed = true;
-      session_forget(p.session);
-      render_forget(p.blocks);
-      return true;
-    }
-    if (step == 0) step = 1;
-  }
-  return false;
+  if (!shown_move(p.list, step, output_now_ns())) return false;
+  p.changed = true;
+  session_forget(p.session);
+  render_forget(p.blocks);
+  return true;
 }
 
 // The file's picture fitted, nearest pixel, into the 320 x 200 canvas shown
 // at 4:3, where each canvas pixel is 1.2 times as tall as wide.
 void fit_canvas(TermPlayer& p) {
-  const FlicFile& f = p.now.file;
+  const FlicFile& f = p.list.now.file;
   p.canvas.assign(kCanvasW * kCanvasH, 0);
   // The file's shape in canvas pixels: square pixels are 5/6 of a canvas row tall.
   const double w = f.width, h = f.height * 5.0 / 6.0;
@@ -108,24 +64,25 @@ void fit_canvas(TermPlayer& p) {
     const size_t sy = static_cast<size_t>((2LL * y + 1) * f.height / (2LL * ch));
     for (int x = 0; x < cw; x++) {
       const size_t sx = static_cast<size_t>((2LL * x + 1) * f.width / (2LL * cw));
-      p.canvas[static_cast<size_t>(y0 + y) * kCanvasW + static_cast<size_t>(x0 + x)] = p.now.pixels[sy * f.width + sx];
+      p.canvas[static_cast<size_t>(y0 + y) * kCanvasW + static_cast<size_t>(x0 + x)] =
+          p.list.now.pixels[sy * f.width + sx];
     }
   }
 }
 
 void draw(TermPlayer& p) {
-  const Shown& s = p.now;
+  const ShownFile& s = p.list.now;
   p.frame = kSyncBegin;
   if (session_pixel_mode(p.session)) {
     for (int i = 0; i < 256; i++)
       p.rgb[i] = static_cast<uint32_t>(s.palette[i * 3]) << 16 | static_cast<uint32_t>(s.palette[i * 3 + 1]) << 8 |
                  s.palette[i * 3 + 2];
     const PixelFrame frame{static_cast<int>(s.file.width), static_cast<int>(s.file.height), s.pixels.data(), p.rgb};
-    const PixelShape shape = is_vga_picture(s.file) ? PixelShape{320, 200, 6, 5} : PixelShape{frame.w, frame.h, 1, 1};
+    const PixelShape shape = shown_is_vga(s.file) ? PixelShape{320, 200, 6, 5} : PixelShape{frame.w, frame.h, 1, 1};
     session_pixels(p.session, frame, shape, p.frame);
   } else {
     const uint8_t* pixels = s.pixels.data();
-    if (!is_vga_picture(s.file)) {
+    if (!shown_is_vga(s.file)) {
       fit_canvas(p);
       pixels = p.canvas.data();
     }
@@ -157,10 +114,13 @@ bool key(TermPlayer& p, uint8_t k) {
 // The keys of the cursor block come as 0 and the PC scan code.
 void scan_key(TermPlayer& p, uint8_t code) {
   if (code == pc_scan_code(PcKey::kRight) && p.paused) {
-    flic_next(p.now.file, p.now.play, flic_target(p.now.file, p.now.pixels.data(), p.now.palette));
+    shown_step(p.list.now);
+    p.changed = true;
+  } else if (code == pc_scan_code(PcKey::kLeft) && p.paused) {
+    shown_step_back(p.list.now);
     p.changed = true;
   } else if (code == pc_scan_code(PcKey::kHome)) {
-    restart(p.now);
+    shown_restart(p.list.now, output_now_ns());
     p.changed = true;
   }
 }
@@ -178,19 +138,19 @@ bool read_keys(TermPlayer& p) {
   return going;
 }
 
-// The next frame once more than the delay has passed since the last; with
-// several files, the one after the ring frame's time is the next file's first.
-void advance(TermPlayer& p) {
-  Shown& s = p.now;
-  const int64_t now = output_now_ns();
-  if (p.paused || now - s.last_frame_ns <= static_cast<int64_t>(s.file.delay_ms) * 1000000) return;
-  if (p.names.size() > 1 && s.play.frame == s.file.frames + 1u) {
-    move(p, 1);
-  } else {
-    flic_next(s.file, s.play, flic_target(s.file, s.pixels.data(), s.palette));
-    s.last_frame_ns = now;
+// False when none of the files can be read any more.
+bool advance(TermPlayer& p) {
+  switch (shown_advance(p.list, p.paused, output_now_ns())) {
+    case ShownChange::kNone: break;
+    case ShownChange::kNoneReadable: return false;
+    case ShownChange::kFile:
+      session_forget(p.session);
+      render_forget(p.blocks);
+      p.changed = true;
+      break;
+    case ShownChange::kFrame: p.changed = true; break;
   }
-  p.changed = true;
+  return true;
 }
 
 }  // namespace
@@ -198,18 +158,22 @@ void advance(TermPlayer& p) {
 int fli_play_term_command(const std::vector<std::string>& files) {
   static TermPlayer p;
   player = &p;
-  p.names = files;
+  p.list.names = files;
   if (!move(p, 0)) return 1;
   session_open(p.session, "fli");
   render_init(p.blocks, p.session.truecolour ? TermColours::kTrue : TermColours::k256, TermSampling::kAverage);
   session_take(p.session, on_key);
+  int status = 0;
   for (;;) {
     if (session_events(p.session, nullptr)) {
       render_forget(p.blocks);
       p.changed = true;
     }
     if (!read_keys(p)) break;
-    advance(p);
+    if (!advance(p)) {
+      status = 1;
+      break;
+    }
     output_flush(p.session.out);
     // A picture the terminal has no room for yet waits; the next one is drawn whole.
     if (p.changed && !output_busy(p.session.out)) {
@@ -219,5 +183,6 @@ int fli_play_term_command(const std::vector<std::string>& files) {
     output_wait_until(p.session.out, output_now_ns() + 5000000);
   }
   session_give_back(p.session);
-  return 0;
+  if (status != 0) std::fprintf(stderr, "fli: play: none of the files can be read any more\n");
+  return status;
 }

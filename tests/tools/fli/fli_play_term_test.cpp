@@ -116,8 +116,13 @@ TEST_F(FliPlayTerm, PlaysAnFlcAtItsSizeWithTheWindowsKeys) {
   pty_write(r, "\x1b[C");  // Right: one frame on
   const int next = at % 3 + 1;
   EXPECT_EQ(next, until(r, paused, [&](int n) { return n == next; }));
+  pty_write(r, "\x1b[D");  // Left: back to the frame before
+  EXPECT_EQ(at, until(r, paused, [&](int n) { return n == at; }));
   pty_write(r, "\x1b[H");  // Home: frame 1
   EXPECT_EQ(1, until(r, paused, [](int n) { return n == 1; }));
+  // Left from frame 1, as application cursor keys send it: frame 3, not the ring frame.
+  pty_write(r, "\x1bOD");
+  EXPECT_EQ(3, until(r, paused, [](int n) { return n == 3; }));
   pty_write(r, "q");
   EXPECT_EQ(0, pty_wait(r));
   EXPECT_NE(std::string::npos, r.out.rfind("\x1b_Ga=d,d=A"));
