@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/encode_fixture.h"
+#include "tests/support/fli_fixture.h"
 #include "tests/support/support.h"
 
 using namespace encode_fixture;
@@ -269,6 +270,29 @@ TEST(EncodeInputs, ReEncodingAFlicKeepsItsPicturesAndTiming) {
   ASSERT_EQ(frames, a.rgb.size());
   EXPECT_TRUE(a.indices == b.indices && a.palettes == b.palettes);
   EXPECT_TRUE(a.indices == c.indices && a.palettes == c.palettes);
+}
+
+// An FLI starts from the palette the VGA holds in mode 13h: a first frame that
+// sets one entry leaves the other 255 at the adapter's own colours, and the
+// animation written again shows those colours too, not black.
+TEST(EncodeInputs, AnFliThatSetsPartOfItsPaletteKeepsTheAdaptersColoursWhenWrittenAgain) {
+  using namespace fixture;
+  std::string dir = make_temp_dir("enc-partial-palette");
+  Bytes first = frame({chunk(kFliColor, color_one(5, 63, 0, 0)), chunk(kFliBlack, {})});
+  Bytes still = frame({});
+  write_file(dir + "/in.fli", fixture::file(2, 5, {first, still, still}));
+  for (std::string form : {"--speed", "--flc"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> args = {"encode", form, "-o", dir + "/out", dir + "/in.fli"};
+    if (form == "--speed") args.insert(args.begin() + 2, "5");
+    ProcessResult r = fli(args);
+    ASSERT_EQ(0, r.status) << r.err;
+    Decoded want = decode_frames(dir + "/in.fli", 320, 200, 3), got = decode_frames(dir + "/out", 320, 200, 3);
+    ASSERT_EQ(3u, want.palettes.size());
+    EXPECT_NE(0, want.palettes[0][1 * 3 + 2]) << "entry 1 is the adapter's blue";
+    EXPECT_EQ(255, want.palettes[0][5 * 3]) << "entry 5 as the frame sets it";
+    EXPECT_TRUE(want.indices == got.indices && want.palettes == got.palettes);
+  }
 }
 
 // Each refusal is one line naming the file and its fault, status 1, and
