@@ -15,8 +15,9 @@
 # same recorded pass (mode13-record, 700 passes, made into a 70 fps video
 # and a GIF) on a terminal of 80 x 24 cells and 640 x 480 pixels that takes
 # every byte at once (bench/term_pty.py), the commands alternating round by
-# round. Each line: bytes per second written and processor time (the
-# program's own, from wait4) as a share of a core.
+# round. Each line: bytes per second written, pictures shown a second and
+# bytes a picture (bench/term_pty.py says what counts as one), and processor
+# time (the program's own, from wait4) as a share of a core.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,12 +49,16 @@ if [ "$pixels" = 1 ]; then
   ffmpeg -loglevel error -f rawvideo -pix_fmt pal8 -s 320x200 -r 70 -i "$work/run.raw" \
     -vf scale=640:480:flags=neighbor -c:v ffv1 "$work/run.mkv"
   "$build/bin/mode13-record" --data "$build/data" --passes 700 --gif "$work/run.gif" 2> /dev/null
+  # A timg built without sixel (Debian's 1.4.5) takes -ps for its blocks.
+  timg_sixel=""
+  probe=$(timeout 20 timg -ps -g10x5 --frames=1 "$work/run.mkv" 2> /dev/null || true)
+  [[ $probe == *$'\eP'* ]] || timg_sixel=" (no sixel: blocks)"
   commands=(
     "mode13-term --graphics sixel|$build/bin/mode13-term --data $build/data --graphics sixel"
     "mode13-term --graphics kitty|$build/bin/mode13-term --data $build/data --graphics kitty"
     "chafa -f sixels (GIF)|chafa -f sixels $work/run.gif"
     "chafa -f kitty (GIF)|chafa -f kitty $work/run.gif"
-    "timg -ps|timg -ps $work/run.mkv"
+    "timg -ps$timg_sixel|timg -ps $work/run.mkv"
     "timg -pk|timg -pk $work/run.mkv"
     "mpv --vo=sixel|mpv --really-quiet --vo=sixel $work/run.mkv"
   )
