@@ -3,6 +3,7 @@
 // another kind) is refused after 128 bytes, then a regular file mapped and
 // anything else read no further than its own sizes say.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@
 static_assert(kFlicCelSpriteMagic == kCelMagic, "the FLIC reader and the sprite loader name one kind");
 
 namespace {
+
+// How long a FIFO opened with no writer waits for one. A writer started
+// beside the reader (`producer > fifo & fli decode fifo`) may open its end
+// after the reader has looked: without the wait such a run read nothing,
+// depending on which program started first.
+constexpr int kFifoWriterWaitMs = 1000;
 
 // Reads until n bytes are in or the file ends; false on a read error.
 bool read_fully(int fd, std::vector<uint8_t>& into, uint64_t n) {
@@ -87,7 +94,8 @@ void FileBytes::release() {
 Status fli_load(const std::string& path, FileBytes& bytes) {
   bytes = FileBytes{};
   // Opened without waiting: a FIFO with no writer would block the open; it
-  // is then read as a stream, and with no writer it ends at once.
+  // is then read as a stream, and with no writer it is found empty once the
+  // wait for one has passed.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(path + ": " + std::strerror(errno));
   struct stat st = {};
@@ -95,6 +103,13 @@ Status fli_load(const std::string& path, FileBytes& bytes) {
     std::string why = S_ISDIR(st.st_mode) ? "is a directory" : std::strerror(errno);
     ::close(fd);
     return fail(path + ": " + why);
+  }
+  if (S_ISFIFO(st.st_mode)) {
+    // Until a writer opens the FIFO poll() reports nothing: it returns on
+    // the writer's first bytes or its end, else after the wait, when the
+    // FIFO reads as empty.
+    pollfd ready = {fd, POLLIN, 0};
+    while (::poll(&ready, 1, kFifoWriterWaitMs) < 0 && errno == EINTR) {}
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<uint8_t> head;

@@ -246,7 +246,8 @@ namespace {
 
 // An animation arriving through a pipe or a FIFO is read once and decodes
 // as the file itself does; it is never read twice (which gave black frames)
-// nor waited on after its writer ends.
+// nor waited on after its writer ends, and a writer opening the FIFO a
+// little after fli is waited for (which read as empty).
 TEST(FliTool, AnAnimationThroughAPipeOrAFifoDecodesAsTheFileDoes) {
   const std::string fli = bin_path("fli"), orbit = data_path("orbit.fli");
   ProcessResult file = run_process({fli, "decode", orbit, "--count", "30", "-o", "-"}, "");
@@ -262,6 +263,15 @@ TEST(FliTool, AnAnimationThroughAPipeOrAFifoDecodesAsTheFileDoes) {
       {"/bin/sh", "-c", "cat '" + orbit + "' > in.fli & '" + fli + "' decode in.fli --count 30 -o -; wait"}, dir);
   EXPECT_EQ(0, fifo.status) << fifo.err;
   EXPECT_TRUE(fifo.out == file.out) << "FIFO decode differs from the file's";
+  // A writer that opens the FIFO after fli has looked at it is waited for
+  // (dd opens it under timeout, so that a reader gone early leaves no
+  // writer blocked).
+  fifo = run_process({"/bin/sh", "-c",
+                      "(sleep 0.3; exec timeout 5 dd status=none if='" + orbit + "' of=in.fli) & '" + fli +
+                          "' decode in.fli --count 30 -o -; wait"},
+                     dir);
+  EXPECT_EQ(0, fifo.status) << fifo.err;
+  EXPECT_TRUE(fifo.out == file.out) << "FIFO decode with a late writer differs from the file's";
   std::filesystem::remove_all(dir);
 }
 
