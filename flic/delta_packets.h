@@ -41,35 +41,54 @@ enum class DeltaPath : uint8_t { portable, sse2, avx512 };
 // suites chose another (defined in flic/fli_decode.cpp).
 DeltaPath delta_path();
 
-// The portable path: each span written by copy_span, fill_span or
-// fill_words.
-template <size_t kUnit, size_t kPacketMax, typename Count>
-[[gnu::always_inline]] inline Count delta_packets_portable(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
-                                                           Count packets) {
+// The walk every path shares: the packets of a line while the payload
+// holds kPacketMax bytes and the next packet starts before `end`; each span
+// of n bytes goes to writer.put(d, s, n, run), d its place in the picture, s
+// its bytes in the payload (a run's unit first), and writer.finish() follows
+// the last. Inlined into each decoder's line loop, with the largest packet
+// known there.
+template <size_t kUnit, size_t kPacketMax, typename Count, typename Writer>
+[[gnu::always_inline]] inline Count delta_walk(ByteReader& r, uint8_t* dst, size_t end, size_t& out, Count packets,
+                                               Writer& writer) {
   static_assert(kUnit == 1 || kUnit == 2, "a unit is a byte or a word");
+  // Held in locals: a store through a byte pointer could change anything
+  // the reader holds, so its fields would otherwise be read again for every
+  // packet.
   const uint8_t* const data = r.data;
+  const size_t size = r.size;
   size_t pos = r.pos;
   size_t at = out;
-  for (; packets > 0 && r.size - pos >= kPacketMax && at < end; packets--) {
+  for (; packets > 0 && size - pos >= kPacketMax && at < end; packets--) {
     at += data[pos];
-    const int c = static_cast<int8_t>(data[pos + 1]);
+    const size_t size_byte = data[pos + 1];
+    const int c = static_cast<int8_t>(size_byte);
     const size_t n = static_cast<size_t>(c < 0 ? -c : c) * kUnit;
-    if (c >= 0) {
-      copy_span(dst + at, data + pos + 2, n);
-      pos += 2 + n;
-    } else {
-      if constexpr (kUnit == 1)
-        fill_span(dst + at, data[pos + 2], n);
-      else
-        fill_words(dst + at, data[pos + 2], data[pos + 3], n / 2);
-      pos += 2 + kUnit;
-    }
+    writer.put(dst + at, data + pos + 2, n, c < 0);
+    // 2 + n bytes for a literal, 2 + one unit for a run, without a branch
+    // and in as few steps after the size byte's load as may be: the next
+    // packet waits on this sum.
+    pos += 2 + (size_byte < 128 ? size_byte * kUnit : kUnit);
     at += n;
   }
+  writer.finish();
   r.pos = pos;
   out = at;
   return packets;
 }
+
+// The portable path: each span written by copy_span, fill_span or
+// fill_words.
+template <size_t kUnit>
+struct PortableSpans {
+  [[gnu::always_inline]] void put(uint8_t* d, const uint8_t* s, size_t n, bool run) {
+    if (!run) return copy_span(d, s, n);
+    if constexpr (kUnit == 1)
+      fill_span(d, s[0], n);
+    else
+      fill_words(d, s[0], s[1], n / 2);
+  }
+  void finish() {}
+};
 
 #if defined(__SSE2__)
 
@@ -124,34 +143,22 @@ inline void delta_long_span(uint8_t* d, const uint8_t* s, size_t n, bool run, __
 // are packets the stores go to a scratch block, which saves a test in every
 // packet.
 //
-// Inlined into each decoder's line loop, with the largest packet known
-// there, as the loop it replaced was.
-template <size_t kUnit, size_t kPacketMax, typename Count>
-[[gnu::always_inline]] inline Count delta_packets_sse2(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
-                                                       Count packets) {
-  // Held in locals: a store through a byte pointer could change anything
-  // the reader holds, so its fields would otherwise be read again for every
-  // packet.
-  const uint8_t* data = r.data;
-  const size_t size = r.size;
-  size_t pos = r.pos;
-  size_t at = out;
-  __m128i scratch[1];
+// The scratch block lies outside the writer, whose fields then stay in
+// registers (a record holding a block it points into lives in memory).
+template <size_t kUnit>
+struct Sse2Spans {
+  __m128i* const scratch;
   // The blended window of the packet before last and of the last packet,
   // and the last packet's window at its end.
   __m128i* near2_at = scratch;
   __m128i* near1_at = scratch;
   __m128i* far1_at = scratch;
   __m128i near2 = _mm_setzero_si128(), near1 = near2, far1 = near2;
-  for (; packets > 0 && size - pos >= kPacketMax && at < end; packets--) {
-    at += data[pos];
-    int c = static_cast<int8_t>(data[pos + 1]);
-    const uint8_t* s = data + pos + 2;
-    uint8_t* d = dst + at;
-    size_t n = static_cast<size_t>(c < 0 ? -c : c) * kUnit;
+
+  [[gnu::always_inline]] void put(uint8_t* d, const uint8_t* s, size_t n, bool is_run) {
     if (n <= 32) [[likely]] {
       size_t tail = n > 16 ? n - 16 : 0;
-      __m128i run = _mm_load_si128(&kDeltaRunMask[c < 0]);
+      __m128i run = _mm_load_si128(&kDeltaRunMask[is_run]);
       __m128i value = _mm_and_si128(run, delta_run_value<kUnit>(s));
       __m128i head = _mm_or_si128(value, _mm_andnot_si128(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
       __m128i last =
@@ -167,26 +174,17 @@ template <size_t kUnit, size_t kPacketMax, typename Count>
       near1 = _mm_or_si128(_mm_and_si128(keep, head), _mm_andnot_si128(keep, old));
       near1_at = reinterpret_cast<__m128i*>(d);
     } else {
-      _mm_storeu_si128(near2_at, near2);
-      _mm_storeu_si128(far1_at, far1);
-      _mm_storeu_si128(near1_at, near1);
+      finish();
       near2_at = near1_at = far1_at = scratch;
-      delta_long_span(d, s, n, c < 0, delta_run_value<kUnit>(s));
+      delta_long_span(d, s, n, is_run, delta_run_value<kUnit>(s));
     }
-    // 2 + n bytes for a literal, 2 + one unit for a run, without a branch
-    // and in as few steps after the size byte's load as may be: the next
-    // packet waits on this sum.
-    size_t size_byte = data[pos + 1];
-    pos += 2 + (size_byte < 128 ? size_byte * kUnit : kUnit);
-    at += n;
   }
-  _mm_storeu_si128(near2_at, near2);
-  _mm_storeu_si128(far1_at, far1);
-  _mm_storeu_si128(near1_at, near1);
-  r.pos = pos;
-  out = at;
-  return packets;
-}
+  [[gnu::always_inline]] void finish() {
+    _mm_storeu_si128(near2_at, near2);
+    _mm_storeu_si128(far1_at, far1);
+    _mm_storeu_si128(near1_at, near1);
+  }
+};
 
 #endif
 
@@ -239,35 +237,21 @@ struct DeltaWindow<2> {
   }
 };
 
-template <size_t kUnit, size_t kPacketMax, typename Count>
-__attribute__((target("avx512bw,avx512vl,bmi2"))) inline Count delta_packets_avx512(ByteReader& r, uint8_t* dst,
-                                                                                    size_t end, size_t& out,
-                                                                                    Count packets) {
+// Called only from code compiled for AVX-512 (DECODE_AVX512_LOOP), which
+// inlines it.
+template <size_t kUnit>
+struct Avx512Spans {
   using Window = DeltaWindow<kUnit>;
-  static_assert(kPacketMax >= 2 + Window::kBytes, "a window's load stays inside the payload");
-  const uint8_t* data = r.data;
-  const size_t size = r.size;
-  size_t pos = r.pos;
-  size_t at = out;
-  for (; packets > 0 && size - pos >= kPacketMax && at < end; packets--) {
-    at += data[pos];
-    const size_t size_byte = data[pos + 1];
-    const int c = static_cast<int8_t>(size_byte);
-    const size_t n = static_cast<size_t>(c < 0 ? -c : c) * kUnit;
+  __attribute__((target("avx512bw,avx512vl,bmi2"))) void put(uint8_t* d, const uint8_t* s, size_t n, bool run) {
     // The lanes a literal takes from the payload: all or none. Hidden from
     // the compiler, which would otherwise split the packet into a literal
     // and a run branch, and the two come in no order a predictor learns.
-    auto literal = static_cast<typename Window::Mask>(c < 0 ? 0 : ~uint64_t{0});
+    auto literal = static_cast<typename Window::Mask>(run ? 0 : ~uint64_t{0});
     asm("" : "+r"(literal));
-    Window::put(dst + at, data + pos + 2, n, literal);
-    // As in the SSE2 path: the next packet waits on this sum.
-    pos += 2 + (size_byte < 128 ? size_byte * kUnit : kUnit);
-    at += n;
+    Window::put(d, s, n, literal);
   }
-  r.pos = pos;
-  out = at;
-  return packets;
-}
+  void finish() {}
+};
 
 #endif
 
@@ -277,12 +261,21 @@ template <DeltaPath kPath, size_t kUnit, size_t kPacketMax, typename Count>
 [[gnu::always_inline]] inline Count delta_packets_unchecked(ByteReader& r, uint8_t* dst, size_t end, size_t& out,
                                                             Count packets) {
 #if DECODE_HAS_AVX512
-  if constexpr (kPath == DeltaPath::avx512) return delta_packets_avx512<kUnit, kPacketMax>(r, dst, end, out, packets);
+  if constexpr (kPath == DeltaPath::avx512) {
+    static_assert(kPacketMax >= 2 + DeltaWindow<kUnit>::kBytes, "a window's load stays inside the payload");
+    Avx512Spans<kUnit> spans;
+    return delta_walk<kUnit, kPacketMax>(r, dst, end, out, packets, spans);
+  }
 #endif
 #if defined(__SSE2__)
-  if constexpr (kPath == DeltaPath::sse2) return delta_packets_sse2<kUnit, kPacketMax>(r, dst, end, out, packets);
+  if constexpr (kPath == DeltaPath::sse2) {
+    __m128i scratch[1];
+    Sse2Spans<kUnit> spans{scratch};
+    return delta_walk<kUnit, kPacketMax>(r, dst, end, out, packets, spans);
+  }
 #endif
-  return delta_packets_portable<kUnit, kPacketMax>(r, dst, end, out, packets);
+  PortableSpans<kUnit> spans;
+  return delta_walk<kUnit, kPacketMax>(r, dst, end, out, packets, spans);
 }
 
 }  // namespace decode_detail
