@@ -82,8 +82,12 @@ void decode_detail::decode_brun_by_width(const uint8_t* src, size_t n, const Dec
 // counted. Lines past the picture's bottom end the chunk.
 namespace {
 
+// The reader and the target are copied where no store to the picture can
+// reach them, so that they stay in registers from line to line.
 template <DeltaPath kPath>
-void word_delta_lines(ByteReader& r, const DecodeTarget& t) {
+void word_delta_lines(const ByteReader& chunk, const DecodeTarget& target) {
+  ByteReader r = chunk;
+  const DecodeTarget t = target;
   const size_t limit = picture_bytes(t);
   uint32_t lines = br_u16(r);
   uint64_t y = 0;
@@ -105,7 +109,7 @@ void word_delta_lines(ByteReader& r, const DecodeTarget& t) {
 }
 
 #if DECODE_HAS_AVX512
-DECODE_AVX512_LOOP void word_delta_lines_avx512(ByteReader& r, const DecodeTarget& t) {
+DECODE_AVX512_LOOP void word_delta_lines_avx512(const ByteReader& r, const DecodeTarget& t) {
   word_delta_lines<DeltaPath::avx512>(r, t);
 }
 #endif

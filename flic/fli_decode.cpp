@@ -108,22 +108,28 @@ void decode_brun(const uint8_t* src, size_t n, const DecodeTarget& t) {
   }
 }
 
-// The lines of an FLI_LC chunk from the reader's place, along kPath.
+// The lines of an FLI_LC chunk from the reader's place, along kPath. The
+// reader and the target's fields are copied where no store to the picture
+// can reach them, so that they stay in registers from line to line rather
+// than being read again after every line's stores.
 template <DeltaPath kPath>
-void lc_lines(ByteReader& r, const DecodeTarget& t, size_t line_start, uint32_t line_count) {
+void lc_lines(const ByteReader& chunk, const DecodeTarget& t, size_t line_start, uint32_t line_count) {
+  ByteReader r = chunk;
+  uint8_t* const pixels = t.pixels;
+  const size_t width = t.width;
   const size_t limit = picture_bytes(t);
   const size_t end = unchecked_end(limit, kLcReachMax);
   for (uint32_t line = 0; line < line_count && !r.overrun; line++) {
     if (line_start >= limit) return;
     size_t out = line_start;
-    int packets = delta_packets_unchecked<kPath, 1, kLcPacketMax>(r, t.pixels, end, out, static_cast<int>(br_u8(r)));
-    for (int p = 0; p < packets && !r.overrun; p++) lc_packet(r, t.pixels, limit, out);
-    line_start += t.width;
+    int packets = delta_packets_unchecked<kPath, 1, kLcPacketMax>(r, pixels, end, out, static_cast<int>(br_u8(r)));
+    for (int p = 0; p < packets && !r.overrun; p++) lc_packet(r, pixels, limit, out);
+    line_start += width;
   }
 }
 
 #if DECODE_HAS_AVX512
-DECODE_AVX512_LOOP void lc_lines_avx512(ByteReader& r, const DecodeTarget& t, size_t line_start, uint32_t lines) {
+DECODE_AVX512_LOOP void lc_lines_avx512(const ByteReader& r, const DecodeTarget& t, size_t line_start, uint32_t lines) {
   lc_lines<DeltaPath::avx512>(r, t, line_start, lines);
 }
 #endif
