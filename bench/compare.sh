@@ -228,6 +228,12 @@ for _ in range(int(sys.argv[2])):
   printf '  a frame, start removed: fli decode %.2f us, floor %.2f us: %.2f times\n' "$fli_frame" "$flo_frame" \
     "$(calc "$fli_frame / $flo_frame")"
   printf '  start (one frame): fli decode %.3f ms, floor %.3f ms\n' "$fli_start" "$flo_start"
+  # The same split of processor time, which a loaded machine moves less
+  # than the wall's (time spent waiting for a processor is not in it).
+  split fli_cpu "$cpu_0" "$cpu_4" "$total"
+  split flo_cpu "$cpu_3" "$cpu_5" "$total"
+  printf '  processor time: a frame %.2f us against %.2f, start %.3f ms against %.3f\n' "$fli_cpu_frame" \
+    "$flo_cpu_frame" "$fli_cpu_start" "$flo_cpu_start"
   goal "fli decode start - floor start (ms)" "$(calc "$fli_start - $flo_start")" "<=" 0.5
 
   if [ "$instr" = 1 ]; then
