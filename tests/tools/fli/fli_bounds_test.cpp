@@ -99,9 +99,9 @@ TEST(FliBounds, AFileClaimingMoreFramesThanItHoldsDecodesThoseItHolds) {
   }
 }
 
-// A FIFO is read as a stream; with no writer it is empty at once (it
-// blocked for ever before).
-TEST(FliBounds, AFifoWithNoWriterIsFoundEmptyAtOnce) {
+// A FIFO is read as a stream; with no writer it is found empty once the
+// short wait for a late writer is over (it blocked for ever before).
+TEST(FliBounds, AFifoWithNoWriterIsFoundEmptyAfterAShortWait) {
   std::string dir = make_temp_dir("fifo");
   ASSERT_EQ(0, mkfifo((dir + "/pipe.fli").c_str(), 0600));
   for (const char* command : {"info", "decode"}) {
