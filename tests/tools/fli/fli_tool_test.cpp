@@ -259,8 +259,13 @@ TEST(FliTool, AnAnimationThroughAPipeOrAFifoDecodesAsTheFileDoes) {
   EXPECT_TRUE(piped.out == file.out) << "piped decode differs from the file's";
   std::string dir = make_temp_dir("fli-fifo");
   ASSERT_EQ(0, mkfifo((dir + "/in.fli").c_str(), 0600));
+  // The writer holds its end open before fli starts (the shell opens the FIFO
+  // both ways on descriptor 3, which fli does not inherit), so the order in
+  // which the two programs start cannot matter.
   ProcessResult fifo = run_process(
-      {"/bin/sh", "-c", "cat '" + orbit + "' > in.fli & '" + fli + "' decode in.fli --count 30 -o -; wait"}, dir);
+      {"/bin/sh", "-c",
+       "exec 3<>in.fli; '" + fli + "' decode in.fli --count 30 -o - 3>&- & cat '" + orbit + "' >&3; exec 3>&-; wait"},
+      dir);
   EXPECT_EQ(0, fifo.status) << fifo.err;
   EXPECT_TRUE(fifo.out == file.out) << "FIFO decode differs from the file's";
   // A writer that opens the FIFO after fli has looked at it is waited for
