@@ -2,7 +2,8 @@
 // one run in Debian's Chromium:
 //   node bench/web_bench.mjs [--build DIR]
 // - the pages' weight: the demo's program and page script (its data come in
-//   scripts of their own) and fli.html's (goal < 200 KB);
+//   scripts of their own) and fli.html's (goal < 200 KB; its WebP writer,
+//   a script fetched only when a WebP is saved, apart);
 // - navigation start to the demo's first picture from a local server, and
 //   with the network throttled to 10 Mb/s and 40 ms (goal < 1.5 s), with the
 //   moment the loading line is painted after the HTML has arrived (goal
@@ -79,6 +80,8 @@ function weight() {
   console.log(`demo page: mode13.js ${demo.toFixed(1)} KB (program and page script), data scripts ` +
               `${kb('mode13-start.js').toFixed(0)} KB + ${kb('mode13-earth.js').toFixed(0)} KB`);
   goal(fli < 200, `fli.html with fli.js: ${fli.toFixed(1)} KB (goal < 200 KB)`);
+  if (fs.existsSync(path.join(paths.page, 'fli-webp.js')))
+    console.log(`fli.html's WebP writer, fetched only when a WebP is saved: fli-webp.js ${kb('fli-webp.js').toFixed(1)} KB`);
 }
 
 // Navigation start to the first picture, and when the loading line was

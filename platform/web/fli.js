@@ -177,13 +177,7 @@
   // fetched the first time a WebP is saved.
   function webpWriter() {
     if (!webp) {
-      webp = new Promise((resolve, reject) => {
-        const s = document.createElement('script');
-        s.src = 'fli-webp.js';
-        s.onload = () => resolve(createFliWebp());
-        s.onerror = () => reject(new Error('fli-webp.js could not be loaded'));
-        document.head.appendChild(s);
-      });
+      webp = pageScripts.load('fli-webp.js').then(() => createFliWebp());
       webp.catch(() => { webp = null; });
     }
     return webp;

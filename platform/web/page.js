@@ -54,8 +54,7 @@
   // the first of them ends the run with the program's own line for the
   // missing file, as on disk.
   let waitsForAll = false;  // a scripted run, which needs every file
-  function failed(name) {
-    const line = `${mode13Load.scripts[name]} could not be loaded`;
+  function failed(name, line) {
     if (name === 'earth' && !waitsForAll) {
       hint.textContent = line;
       if (demo !== null) demo._web_hold(0);
@@ -333,9 +332,9 @@
   mode13Load.load('start', (f, got) => {
     if (!data.start && document.body.dataset.state === 'loading')
       text.textContent = mode13Load.line('orbit.fli, the planes and the font', f, got);
-  }, () => failed('start')).then(() => whenIn('start', () => mode13Load.load('earth', (f, got) => {
+  }, (line) => failed('start', line)).then(() => whenIn('start', () => mode13Load.load('earth', (f, got) => {
     if (!data.earth) hint.textContent = mode13Load.line('earth.fli', f, got);
-  }, () => failed('earth'))));
+  }, (line) => failed('earth', line))));
   whenIn('earth', () => { hint.textContent = hint.dataset.text; });
   run();
 })();

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, close, differingPixels, launch, openPage, paths, recordRgba, serve, tempDir,
+  differingPixels, openPage, paths, recordRgba, runSuite, tempDir, waiter,
 } from './support.mjs';
 
 const kRecord = 64000 + 1024;
@@ -20,14 +20,8 @@ const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../.
 const samples = [process.env.MODE13_FLIC_SAMPLES, path.join(repo, '../shared/flic-samples'),
                  path.join(repo, '../../shared/flic-samples')].find((d) => d && fs.existsSync(d)) || '';
 
-async function until(page, fn, arg, what) {
-  try {
-    const handle = await page.waitForFunction(fn, { timeout: 20000, polling: 50 }, arg);
-    return handle.jsonValue();
-  } catch (e) {
-    throw new Error(`waiting for ${what}: ${e.message}`);
-  }
-}
+// Waits until fn, run in the page, gives a true value; that value.
+const until = waiter(50);
 
 async function openFli(browser, url) {
   const page = await openPage(browser);
@@ -415,27 +409,7 @@ const tests = {
   },
 };
 
-async function main() {
-  const name = process.argv[2];
-  if (!name) {
-    console.log(Object.keys(tests).join('\n'));
-    return;
-  }
-  if (!tests[name]) throw new Error(`no test ${name}`);
-  if (name.endsWith('InChromium') && browserName !== 'chromium') throw new Error(`${name} needs Chromium`);
-  const server = await serve(paths.page);
-  const browser = await launch();
-  try {
-    const page = await tests[name](browser, server);
-    if (page) assert.deepEqual(page.problems, [], 'the console has no errors or warnings');
-  } finally {
-    await close(browser);
-    server.close();
-  }
-  console.log(`${name}: passed`);
-}
-
-main().catch((e) => {
+runSuite(tests).catch((e) => {
   console.error(e.stack || String(e));
   process.exit(1);
 });

@@ -1,6 +1,5 @@
 // The page in a real browser: node page_test.mjs NAME runs one test of the
-// table below (ctest runs each as a test of its own); no NAME lists them. A
-// name ending in InChromium needs Chromium's own protocol.
+// table below (runSuite in support.mjs).
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -8,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, canvasPixels, close, differingPixels, kRecordBytes, launch, nativeRecord, openPage, paths,
-  recordRgba, serve, status, tempDir,
+  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, paths, recordRgba, runSuite,
+  serve, status, tempDir, waiter,
 } from './support.mjs';
 
 const kScript = ['--passes', '700', '--ms-per-pass', '10', '--key', '100:97', '--key', '250:0',
@@ -17,14 +16,7 @@ const kScript = ['--passes', '700', '--ms-per-pass', '10', '--key', '100:97', '-
 const kScriptQuery = '?record=700&ms=10&key=100:97&key=250:0&key=250:72';
 
 // Waits until fn, run in the page, gives a true value; that value.
-async function until(page, fn, arg, what) {
-  try {
-    const handle = await page.waitForFunction(fn, { timeout: 20000, polling: 'raf' }, arg);
-    return handle.jsonValue();
-  } catch (e) {
-    throw new Error(`waiting for ${what}: ${e.message}`);
-  }
-}
+const until = waiter('raf');
 
 function sha(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
@@ -542,27 +534,7 @@ const tests = {
   },
 };
 
-async function main() {
-  const name = process.argv[2];
-  if (!name) {
-    console.log(Object.keys(tests).join('\n'));
-    return;
-  }
-  if (!tests[name]) throw new Error(`no test ${name}`);
-  if (name.endsWith('InChromium') && browserName !== 'chromium') throw new Error(`${name} needs Chromium`);
-  const server = await serve(paths.page);
-  const browser = await launch();
-  try {
-    const page = await tests[name](browser, server);
-    assert.deepEqual(page.problems, [], 'the console has no errors or warnings');
-  } finally {
-    await close(browser);
-    server.close();
-  }
-  console.log(`${name}: passed`);
-}
-
-main().catch((e) => {
+runSuite(tests).catch((e) => {
   console.error(e.stack || String(e));
   process.exit(1);
 });
