@@ -162,7 +162,8 @@
     let last = null;            // the last record handed over, while it holds
     const kept = new Uint8Array(kRecordBytes);
     let any = false;
-    onRecord = (pixels, palette) => {
+    onRecord = (parts) => {
+      const [pixels, palette] = parts;
       if (reader) {
         reader(pixels, palette);
       } else {
@@ -170,7 +171,7 @@
         block.set(palette, filled + pixels.length);
       }
       filled += pixels.length + palette.length;
-      last = [pixels, palette];
+      last = parts;
     };
     const step = () => {
       if (demo === null) return;
@@ -257,7 +258,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
-      mode13OnRecord: (p, n, q, m) => onRecord(...recordViews(instance, p, n, q, m)),
+      mode13OnRecord: (p, n, q, m) => onRecord(recordViews(instance, p, n, q, m)),
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;
