@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  differingPixels, openPage, paths, recordRgba, runSuite, tempDir, waiter,
+  differingPixels, openPage, pagesWithout, paths, problemsBeyond, recordRgba, runSuite, tempDir, waiter,
 } from './support.mjs';
 
 const kRecord = 64000 + 1024;
@@ -333,6 +333,33 @@ const tests = {
     }
     fs.rmSync(dir, { recursive: true });
     return page;
+  },
+
+  // Without its script (fli-webp.js) Save WebP says so on the line and the
+  // page plays on; without fli.js the page's frame says that. Only those
+  // files' own load errors reach the console.
+  async AMissingScriptIsNamedOnThePage(browser) {
+    const page = await openPage(browser);
+    for (const missing of ['fli-webp.js', 'fli.js']) {
+      const folder = pagesWithout(missing);
+      page.problems.length = 0;
+      await page.goto(pathToFileURL(path.join(folder, 'fli.html')).href);
+      let want = `${missing} could not be loaded`;
+      if (missing === 'fli-webp.js') {
+        await until(page, () => typeof window.fliStatus === 'function', null, 'the page');
+        await pick(page, [orbit()]);
+        await page.click('#webp');
+        want = `fli: orbit.fli: ${want}`;
+      }
+      await until(page, (l) => document.getElementById('line').textContent === l, want, `the line ${want}`);
+      if (missing === 'fli-webp.js') {
+        const at = (await status(page)).frame;
+        await until(page, (n) => window.fliStatus().frame !== n, at, 'play going on after the failed save');
+      }
+      assert.deepEqual(problemsBeyond(page, missing), [], `no other problem without ${missing}`);
+      fs.rmSync(folder, { recursive: true });
+    }
+    return null;
   },
 
   // A damaged file plays as fli plays it, with fli info's one line; a file

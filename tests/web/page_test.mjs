@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, paths, recordRgba, runSuite,
-  serve, status, tempDir, waiter,
+  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, pagesWithout, paths,
+  problemsBeyond, recordRgba, runSuite, serve, status, tempDir, waiter,
 } from './support.mjs';
 
 const kScript = ['--passes', '700', '--ms-per-pass', '10', '--key', '100:97', '--key', '250:0',
@@ -450,17 +450,14 @@ const tests = {
   async AScriptThatFailsToLoadIsSaidOnThePage(browser) {
     const page = await openPage(browser);
     for (const missing of ['mode13.js', 'mode13-start.js']) {
-      const folder = tempDir('mode13-missing-');
-      for (const f of fs.readdirSync(paths.page))
-        if (f !== missing) fs.copyFileSync(path.join(paths.page, f), path.join(folder, f));
+      const folder = pagesWithout(missing);
       page.problems.length = 0;
       await page.goto(pathToFileURL(path.join(folder, 'mode13.html')).href);
       await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${missing}`);
       assert.equal(await page.evaluate(() => document.getElementById('text').textContent), `${missing} could not be loaded`);
       fs.rmSync(folder, { recursive: true });
       await new Promise((r) => setTimeout(r, 200));
-      const others = page.problems.filter((p) => !p.includes(missing) && !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
-      assert.deepEqual(others, [], `no other problem without ${missing}`);
+      assert.deepEqual(problemsBeyond(page, missing), [], `no other problem without ${missing}`);
     }
     // Without earth.fli's script orbit.fli plays on, the hint says why, and
     // the first key ends the run with the line the program gives for the

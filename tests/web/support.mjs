@@ -154,6 +154,21 @@ export async function status(page) {
   return page.evaluate(() => window.mode13Status());
 }
 
+// A copy of build/web without the file `missing`, in a folder of its own,
+// for the tests of a script that does not arrive; and the problems of a
+// page beyond the load errors of that file.
+export function pagesWithout(missing) {
+  const folder = tempDir('mode13-missing-');
+  for (const f of fs.readdirSync(paths.page))
+    if (f !== missing) fs.copyFileSync(path.join(paths.page, f), path.join(folder, f));
+  return folder;
+}
+
+export function problemsBeyond(page, missing) {
+  return page.problems.filter((p) => !p.includes(missing) &&
+                              !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
+}
+
 // A wait in the page: until(page, fn, arg, what) runs fn(arg) there, polling
 // as given (a number of ms, or 'raf' at each display refresh), until it
 // gives a true value, and returns that value; past 20 s it fails, naming
