@@ -2,7 +2,8 @@
 // one run in Debian's Chromium:
 //   node bench/web_bench.mjs [--build DIR]
 // - the pages' weight: the demo's program and page script (its data come in
-//   scripts of their own) and fli.html's (goal < 200 KB);
+//   scripts of their own) and fli.html's (goal < 200 KB; its WebP writer,
+//   a script fetched only when a WebP is saved, apart);
 // - navigation start to the demo's first picture from a local server, and
 //   with the network throttled to 10 Mb/s and 40 ms (goal < 1.5 s), with the
 //   moment the loading line is painted after the HTML has arrived (goal
@@ -79,6 +80,8 @@ function weight() {
   console.log(`demo page: mode13.js ${demo.toFixed(1)} KB (program and page script), data scripts ` +
               `${kb('mode13-start.js').toFixed(0)} KB + ${kb('mode13-earth.js').toFixed(0)} KB`);
   goal(fli < 200, `fli.html with fli.js: ${fli.toFixed(1)} KB (goal < 200 KB)`);
+  if (fs.existsSync(path.join(paths.page, 'fli-webp.js')))
+    console.log(`fli.html's WebP writer, fetched only when a WebP is saved: fli-webp.js ${kb('fli-webp.js').toFixed(1)} KB`);
 }
 
 // Navigation start to the first picture, and when the loading line was
@@ -167,14 +170,25 @@ async function main() {
     // /dev/null; then kept in the page's one block, for comparison.
     // Each measured five times, the browser's and the native runs taking
     // turns (the machine's speed moves from one minute to the next).
+    // Beside it, the passes from 3000 to 6000 alone on both sides (the
+    // difference of two run lengths), which leaves out the page's first
+    // passes, dearer than later ones (most likely run before the browser's
+    // optimising compiler has taken over the program's code).
     const natives = [];
     const reads = [];
     const keeps = [];
+    const nativeLater = [];
+    const readLater = [];
+    const reader = () => { window.mode13OnRecords = () => {}; };
     for (let i = 0; i < 5; i++) {
       natives.push(nativePassMs(kScriptedPasses, 10));
       const read = await pageRun(browser, server, `?record=${kScriptedPasses}&ms=10`,
-                                 () => document.title === 'recorded', () => { window.mode13OnRecords = () => {}; });
+                                 () => document.title === 'recorded', reader);
       reads.push(read.busy / read.passes);
+      nativeLater.push((recordMs(2 * kScriptedPasses, 10) - recordMs(kScriptedPasses, 10)) / kScriptedPasses);
+      const twice = await pageRun(browser, server, `?record=${2 * kScriptedPasses}&ms=10`,
+                                  () => document.title === 'recorded', reader);
+      readLater.push((twice.busy - read.busy) / kScriptedPasses);
       const kept = await pageRun(browser, server, `?record=${kScriptedPasses}&ms=10`,
                                  () => document.title === 'recorded');
       keeps.push(kept.busy / kept.passes);
@@ -186,6 +200,10 @@ async function main() {
          `scripted pass (10 ms a pass), records read as they come: browser ${(readMs * 1000).toFixed(1)} us, ` +
          `native (mode13-record -o /dev/null) ${(nativeScripted * 1000).toFixed(1)} us, browser speed / native ` +
          `${(nativeScripted / readMs).toFixed(2)} (goal >= 0.5)`);
+    const later = median(nativeLater) / median(readLater);
+    console.log(`the same, passes ${kScriptedPasses} to ${2 * kScriptedPasses} alone: browser ` +
+                `${(median(readLater) * 1000).toFixed(1)} us, native ${(median(nativeLater) * 1000).toFixed(1)} us, ` +
+                `browser speed / native ${later.toFixed(2)}`);
     console.log(`scripted pass, records kept in the page's block: browser ${(keptMs * 1000).toFixed(1)} us, ` +
                 `browser speed / native ${(nativeScripted / keptMs).toFixed(2)}`);
 

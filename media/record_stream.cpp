@@ -18,7 +18,9 @@ namespace {
 // differ are widened again.
 constexpr int kBlockEntries = 16;
 
-void widen_changed(RecordStream& s, const uint8_t* rgb, int bits) {
+}  // namespace
+
+void record_stream_palette(RecordStream& s, const uint8_t* rgb, int bits) {
   // A palette of the other depth says nothing of this one.
   if (s.bits != bits) s.has_palette = false;
   s.bits = bits;
@@ -31,10 +33,8 @@ void widen_changed(RecordStream& s, const uint8_t* rgb, int bits) {
   s.has_palette = true;
 }
 
-}  // namespace
-
 bool record_stream_put(RecordStream& s, const uint8_t* pixels, size_t n, const uint8_t* rgb, int bits) {
-  widen_changed(s, rgb, bits);
+  record_stream_palette(s, rgb, bits);
   iovec parts[2] = {{const_cast<uint8_t*>(pixels), n}, {s.palette, sizeof s.palette}};
   iovec* part = parts;
   int left = 2;

@@ -20,6 +20,13 @@ struct RecordStream {
 // A stream onto an open descriptor; the caller keeps and closes it.
 RecordStream record_stream(int fd);
 
+// Puts the record form of the palette rgb (record_palette's bytes) in
+// s.palette, widening again only the blocks of entries that differ from
+// the last call's: the palette record_stream_put writes after the pixels,
+// for a caller that hands its records on itself (the web page; s.fd is then
+// not used).
+void record_stream_palette(RecordStream& s, const uint8_t* rgb, int bits);
+
 // Writes one record of n index bytes and its palette (256 entries of
 // `bits`-bit components, as write_record takes them), the same bytes as
 // write_record; false when the descriptor did not take them all. One stream

@@ -23,6 +23,7 @@ packages=(
   firefox-esr                                # the web page's tests in a second browser
   libgif-dev                                 # GIF input to the encoder
   libwebp-dev                                # animated WebP output
+  golang-github-bep-gowebp-dev               # libwebp's C sources, compiled for fli.html's WebP writer
   python3-pil                                # Pillow: a second independent FLIC reader in tests
   imagemagick                                # reads sixel streams in the terminal's tests
   xterm x11-apps                             # a real sixel terminal under Xvfb, captured with xwd

@@ -35,28 +35,22 @@ const mode13Load = (() => {
     (waiting[name] = waiting[name] || []).push(f);
   }
 
-  function runScript(src, failed) {
-    const script = document.createElement('script');
-    script.src = src;
-    script.onerror = failed;
-    document.head.appendChild(script);
-  }
-
   // Loads the data script of this name. Served over http(s) it comes through
   // fetch, so that the page can tell how much of it is in; from disk, where
   // fetch cannot read a file, as a plain script. progress(fraction or null,
-  // bytes) hears of it, failed() of a script that does not arrive.
+  // bytes) hears of it, failed(line) of a script that does not arrive.
   async function load(name, progress, failed) {
     const src = kScripts[name];
     progress(null, 0);
-    if (!/^https?:$/.test(location.protocol)) return runScript(src, failed);
+    if (!/^https?:$/.test(location.protocol)) return void pageScripts.run(src, failed);
+    const missing = () => failed(pageScripts.missingLine(src));
     let response;
     try {
       response = await fetch(src);
     } catch (e) {
-      return failed();
+      return missing();
     }
-    if (!response.ok || !response.body) return failed();
+    if (!response.ok || !response.body) return missing();
     const total = Number(response.headers.get('Content-Length')) || 0;
     const reader = response.body.getReader();
     const parts = [];
@@ -68,7 +62,7 @@ const mode13Load = (() => {
       got += value.length;
       progress(total ? Math.min(got / total, 1) : null, got);
     }
-    runScript(URL.createObjectURL(new Blob(parts, { type: 'text/javascript' })), failed);
+    pageScripts.run(URL.createObjectURL(new Blob(parts, { type: 'text/javascript' })), failed, src);
   }
 
   // The line that says how far a load is.
@@ -78,5 +72,5 @@ const mode13Load = (() => {
     return `loading ${what}: ${amount}`;
   }
 
-  return { scripts: kScripts, data, whenIn, load, line };
+  return { data, whenIn, load, line };
 })();

@@ -20,6 +20,8 @@
   let picture = null;
   let printed = [];      // what fli info writes, line by line
   let faultLine = '';    // the one line of a fault
+  let saving = false;    // a WebP is being written: play and keys wait
+  let webp = null;       // the promise of the WebP writer, once asked for
 
   // What the tests read.
   window.fliStatus = () => ({
@@ -102,7 +104,7 @@
   function show(skipped) {
     const f = files[index];
     line.textContent = skipped || '';
-    for (const b of [scrub, $('gif'), $('png')]) b.disabled = !playable;
+    for (const b of [scrub, $('gif'), $('webp'), $('png')]) b.disabled = !playable;
     canvas.hidden = !playable;
     $('drop').hidden = playable;
     document.title = `fli play: ${f.name}`;
@@ -133,7 +135,7 @@
   // last; with several files, after the ring frame's time the next file.
   function tick(now) {
     requestAnimationFrame(tick);
-    if (!playable || paused || now - lastFrameMs <= fli._fp_delay_ms()) return;
+    if (!playable || paused || saving || now - lastFrameMs <= fli._fp_delay_ms()) return;
     if (files.length > 1 && fli._fp_frame() === fli._fp_frames() + 1) return move(1);
     step();
     lastFrameMs = now;
@@ -142,6 +144,7 @@
 
   async function open(list) {
     await ready;
+    if (saving) return;
     const got = [];
     for (const f of list) got.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
     if (!got.length) return;
@@ -164,15 +167,71 @@
   function base(name) { return name.replace(/\.[^.]*$/, ''); }
 
   function saveGif() {
-    if (!playable) return;
+    if (!playable || saving) return;
     if (fli._fp_gif() !== 1) return void (line.textContent = `fli: ${files[index].name}: ${fli.UTF8ToString(fli._fp_line())}`);
     const at = fli._fp_out();
     save(fli.HEAPU8.slice(at, at + fli._fp_out_size()), `${base(files[index].name)}.gif`, 'image/gif');
   }
 
+  // The WebP writer, a script of its own (fli-webp.js, libwebp inside),
+  // fetched the first time a WebP is saved.
+  function webpWriter() {
+    if (!webp) {
+      webp = pageScripts.load('fli-webp.js').then(() => createFliWebp());
+      webp.catch(() => { webp = null; });
+    }
+    return webp;
+  }
+
+  // The file as fli decode --webp writes it: its frames decoded here and
+  // handed to the writer one by one, a few between two looks at the page so
+  // that it shows how far the save has come.
+  async function saveWebp() {
+    if (!playable || saving) return;
+    const f = files[index];
+    saving = true;
+    line.textContent = 'writing the WebP…';
+    try {
+      const w = await webpWriter();
+      const width = fli._fp_width();
+      const height = fli._fp_height();
+      if (w._fw_open(width, height) !== 1) throw new Error(`no WebP of ${width} x ${height} (libwebp's limit is 16383)`);
+      const pixels = w._fw_room(width * height);
+      const palette = w._fw_room(768);
+      const count = fli._fp_save_begin();
+      const transparent = fli._fp_transparent();
+      let ok = true;
+      try {
+        for (let n = 0; ok && n < count; n++) {
+          fli._fp_save_next();
+          w.HEAPU8.set(fli.HEAPU8.subarray(fli._fp_pixels(), fli._fp_pixels() + width * height), pixels);
+          w.HEAPU8.set(fli.HEAPU8.subarray(fli._fp_palette(), fli._fp_palette() + 768), palette);
+          ok = w._fw_add(pixels, palette, transparent, fli._fp_save_at_ms(n)) === 1;
+          if (n % 8 === 7) {
+            line.textContent = `writing the WebP: frame ${n + 1} of ${count}`;
+            await new Promise((r) => setTimeout(r, 0));
+          }
+        }
+        ok = w._fw_close(fli._fp_save_at_ms(count)) === 1 && ok;
+      } finally {
+        fli._fp_save_end();
+        w._fw_free(pixels);
+        w._fw_free(palette);
+      }
+      if (!ok) throw new Error('libwebp could not write it');
+      line.textContent = '';
+      save(w.HEAPU8.slice(w._fw_out(), w._fw_out() + w._fw_out_size()), `${base(f.name)}.webp`, 'image/webp');
+    } catch (e) {
+      line.textContent = `fli: ${f.name}: ${e.message}`;
+    } finally {
+      saving = false;
+      lastFrameMs = performance.now();
+    }
+  }
+
   // The frame shown, an indexed PNG in its palette.
   function savePng() {
-    if (!playable || fli._fp_png() !== 1) return;
+    if (!playable || saving || fli._fp_png() !== 1) return;
     const at = fli._fp_out();
     save(fli.HEAPU8.slice(at, at + fli._fp_out_size()), `${base(files[index].name)}-${fli._fp_frame()}.png`, 'image/png');
   }
@@ -183,6 +242,7 @@
   }
 
   function key(e) {
+    if (saving) return;
     if (e.ctrlKey || e.metaKey || e.altKey && e.code !== 'Enter') return;
     if (e.target === scrub && (e.code === 'ArrowLeft' || e.code === 'ArrowRight' || e.code === 'Home')) e.target.blur();
     const k = e.code;
@@ -212,6 +272,7 @@
 
   window.addEventListener('keydown', key);
   scrub.addEventListener('input', () => {
+    if (saving) return;
     fli._fp_seek(Number(scrub.value));
     lastFrameMs = performance.now();
     draw();
@@ -221,6 +282,7 @@
     open(Array.from(e.target.files));
   });
   $('gif').addEventListener('click', (e) => { e.target.blur(); saveGif(); });
+  $('webp').addEventListener('click', (e) => { e.target.blur(); saveWebp(); });
   $('png').addEventListener('click', (e) => { e.target.blur(); savePng(); });
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('over'); });
   document.addEventListener('dragleave', () => document.body.classList.remove('over'));

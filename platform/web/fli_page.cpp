@@ -3,7 +3,8 @@
 // the FLIC reader in play order through its ring frame, shown through its
 // palette as RGBA, described by `fli info`'s own text, and written as the
 // GIF `fli decode --gif` writes, with the same writer, or its frame as an
-// indexed PNG.
+// indexed PNG; for a WebP its frames are handed one by one to the page's
+// WebP writer (platform/web/fli_webp.cpp), a program of its own.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,36 +145,71 @@ EMSCRIPTEN_KEEPALIVE int fp_info() {
   return status;
 }
 
-// The file as `fli decode --gif` writes it: as many frames as the file
-// holds (not its ring), each shown for the file's delay. The GIF's bytes
-// are at fp_out, fp_out_size of them; 0 when it could not be written, with
-// the reason in fp_line.
+// A save in steps, so that the page can hand the frames to a writer of
+// another program (the WebP's): fp_save_begin keeps what is shown and starts
+// from frame 1, each fp_save_next decodes the next frame into fp_pixels and
+// fp_palette, fp_save_end puts back what was shown.
+struct Kept {
+  FlicPlay play;
+  uint32_t unreadable;
+  std::vector<uint8_t> pixels;
+  uint8_t palette[768];
+};
+Kept kept;
+
+// The frames of a saved animation, as fli decode --gif and --webp count
+// them: the frames the file holds (not its ring), at least one.
+EMSCRIPTEN_KEEPALIVE uint32_t fp_save_begin() {
+  kept.play = shown.play;
+  kept.unreadable = shown.unreadable;
+  kept.pixels = shown.pixels;
+  std::copy(shown.palette, shown.palette + 768, kept.palette);
+  restart();
+  return shown.file.frames == 0 ? 1u : shown.file.frames;
+}
+
+EMSCRIPTEN_KEEPALIVE void fp_save_next() { next(); }
+
+// When saved picture n (from 0) is shown, in milliseconds from the start:
+// n of the file's own frame times (FLI speed in 1/70 s, FLC in ms).
+EMSCRIPTEN_KEEPALIVE double fp_save_at_ms(uint32_t n) { return static_cast<double>(n) * flic_frame_ms(shown.file); }
+
+EMSCRIPTEN_KEEPALIVE void fp_save_end() {
+  shown.play = kept.play;
+  shown.unreadable = kept.unreadable;
+  shown.pixels = kept.pixels;
+  std::copy(kept.palette, kept.palette + 768, shown.palette);
+}
+
+// The palette entry a saved picture shows see-through, as fli decode
+// chooses it: 0 for an Animator Pro cel, else none (-1).
+EMSCRIPTEN_KEEPALIVE int fp_transparent() { return shown.file.cel ? 0 : -1; }
+
+// The picture's indices and its 256 8-bit RGB entries, as last decoded.
+EMSCRIPTEN_KEEPALIVE const uint8_t* fp_pixels() { return shown.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* fp_palette() { return shown.palette; }
+
+// The file as `fli decode --gif` writes it, each picture shown for the
+// file's own frame time. The GIF's bytes are at fp_out, fp_out_size of
+// them; 0 when it could not be written, with the reason in fp_line.
 EMSCRIPTEN_KEEPALIVE int fp_gif() {
   shown.out.clear();
-  // fli decode --gif's count: the frames the file holds, at least one.
   const uint32_t count = shown.file.frames == 0 ? 1u : shown.file.frames;
-  if (Status fits = gif_timing_fits(count, shown.file.delay_ms); !fits) {
+  if (Status fits = gif_timing_fits(count, flic_frame_ms(shown.file)); !fits) {
     shown.line = "--gif: " + fits.error();
     return 0;
   }
-  const FlicPlay kept = shown.play;
-  const uint32_t unreadable = shown.unreadable;
-  std::vector<uint8_t> pixels = shown.pixels;
-  uint8_t palette[768];
-  std::copy(shown.palette, shown.palette + 768, palette);
   GifWriter* gif =
       gif_open(vector_sink(shown.out), static_cast<int>(shown.file.width), static_cast<int>(shown.file.height));
-  restart();
+  if (gif != nullptr && fp_transparent() >= 0) gif_set_transparent(gif, fp_transparent());
+  fp_save_begin();
   bool ok = gif != nullptr;
   for (uint32_t n = 0; ok && n < count; n++) {
     next();
-    ok = gif_add(gif, shown.pixels.data(), shown.palette, 8, static_cast<double>(n) * shown.file.delay_ms);
+    ok = gif_add(gif, shown.pixels.data(), shown.palette, 8, fp_save_at_ms(n));
   }
-  if (gif != nullptr) ok = gif_close(gif, static_cast<double>(count) * shown.file.delay_ms) && ok;
-  shown.play = kept;
-  shown.unreadable = unreadable;
-  shown.pixels = pixels;
-  std::copy(palette, palette + 768, shown.palette);
+  if (gif != nullptr) ok = gif_close(gif, fp_save_at_ms(count)) && ok;
+  fp_save_end();
   return ok ? 1 : 0;
 }
 

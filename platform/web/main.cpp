@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "anim/fli.h"
-#include "media/record.h"
+#include "media/record_stream.h"
 #include "platform/pace.h"
 #include "platform/script.h"
 #include "platform/served.h"
@@ -52,8 +52,8 @@ struct WebRun {
   bool ended = false;
   bool finishing = false;  // a scripted run's last pass is done, its shutdown due
   PassSteps steps{};
-  uint8_t palette[kRecordPaletteBytes];  // the last record's palette entries
-  std::string line;                      // why the last option was refused
+  RecordStream records = record_stream(-1);  // the last record's palette entries
+  std::string line;                          // why the last option was refused
   std::string names[kMaxServed];
   size_t served = 0;
 };
@@ -66,11 +66,12 @@ EM_JS(void, hand_record, (const uint8_t* pixels, size_t n, const uint8_t* palett
 // Each record goes to the page as it is made, in its two parts (the
 // picture's indices where the adapter holds them, the palette entries
 // beside), so that a long run needs no more memory here and no copy of the
-// picture.
+// picture. The palette is widened again only where the DAC changed, as
+// mode13-record does.
 void hand_over_record() {
   const VgaState& vga = vga_state();
-  record_palette(vga.dac, 6, web.palette);
-  hand_record(vga.screen, kScreenBytes, web.palette, sizeof web.palette);
+  record_stream_palette(web.records, vga.dac, 6);
+  hand_record(vga.screen, kScreenBytes, web.records.palette, sizeof web.records.palette);
 }
 
 // One pass with the clock set; false after the pass that ended the run.

@@ -7,9 +7,12 @@
 const kCache = 'mode13';
 const kFiles = ['mode13.html', 'mode13.js', 'mode13-start.js', 'mode13-earth.js', 'mode13.webmanifest',
                 'mode13.png', 'fli.html', 'fli.js', 'fli.webmanifest'];
+// fli.html's WebP writer, kept too where the build has one.
+const kOptional = ['fli-webp.js'];
 
 self.addEventListener('install', (e) => {
-  e.waitUntil(caches.open(kCache).then((c) => c.addAll(kFiles)).then(() => self.skipWaiting()));
+  e.waitUntil(caches.open(kCache).then((c) => c.addAll(kFiles).then(() => Promise.all(
+    kOptional.map((f) => c.add(f).catch(() => {}))))).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));

@@ -54,8 +54,7 @@
   // the first of them ends the run with the program's own line for the
   // missing file, as on disk.
   let waitsForAll = false;  // a scripted run, which needs every file
-  function failed(name) {
-    const line = `${mode13Load.scripts[name]} could not be loaded`;
+  function failed(name, line) {
     if (name === 'earth' && !waitsForAll) {
       hint.textContent = line;
       if (demo !== null) demo._web_hold(0);
@@ -163,7 +162,8 @@
     let last = null;            // the last record handed over, while it holds
     const kept = new Uint8Array(kRecordBytes);
     let any = false;
-    onRecord = (pixels, palette) => {
+    onRecord = (parts) => {
+      const [pixels, palette] = parts;
       if (reader) {
         reader(pixels, palette);
       } else {
@@ -171,7 +171,7 @@
         block.set(palette, filled + pixels.length);
       }
       filled += pixels.length + palette.length;
-      last = [pixels, palette];
+      last = parts;
     };
     const step = () => {
       if (demo === null) return;
@@ -258,7 +258,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
-      mode13OnRecord: (p, n, q, m) => onRecord(...recordViews(instance, p, n, q, m)),
+      mode13OnRecord: (p, n, q, m) => onRecord(recordViews(instance, p, n, q, m)),
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;
@@ -333,9 +333,9 @@
   mode13Load.load('start', (f, got) => {
     if (!data.start && document.body.dataset.state === 'loading')
       text.textContent = mode13Load.line('orbit.fli, the planes and the font', f, got);
-  }, () => failed('start')).then(() => whenIn('start', () => mode13Load.load('earth', (f, got) => {
+  }, (line) => failed('start', line)).then(() => whenIn('start', () => mode13Load.load('earth', (f, got) => {
     if (!data.earth) hint.textContent = mode13Load.line('earth.fli', f, got);
-  }, () => failed('earth'))));
+  }, (line) => failed('earth', line))));
   whenIn('earth', () => { hint.textContent = hint.dataset.text; });
   run();
 })();

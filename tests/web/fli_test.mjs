@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, close, differingPixels, launch, openPage, paths, recordRgba, serve, tempDir,
+  differingPixels, openPage, pagesWithout, paths, problemsBeyond, recordRgba, runSuite, tempDir, waiter,
 } from './support.mjs';
 
 const kRecord = 64000 + 1024;
@@ -20,14 +20,8 @@ const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../.
 const samples = [process.env.MODE13_FLIC_SAMPLES, path.join(repo, '../shared/flic-samples'),
                  path.join(repo, '../../shared/flic-samples')].find((d) => d && fs.existsSync(d)) || '';
 
-async function until(page, fn, arg, what) {
-  try {
-    const handle = await page.waitForFunction(fn, { timeout: 20000, polling: 50 }, arg);
-    return handle.jsonValue();
-  } catch (e) {
-    throw new Error(`waiting for ${what}: ${e.message}`);
-  }
-}
+// Waits until fn, run in the page, gives a true value; that value.
+const until = waiter(50);
 
 async function openFli(browser, url) {
   const page = await openPage(browser);
@@ -103,6 +97,39 @@ async function saved(page) {
 function ffmpegFrames(gif) {
   return execFileSync('ffmpeg', ['-v', 'error', '-i', gif, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
                       { maxBuffer: 1 << 30 });
+}
+
+// fli decode's records of pictures of n pixels as opaque RGBA, one after
+// another.
+function recordsRgba(raw, n) {
+  const record = n + 1024;
+  const out = Buffer.alloc(raw.length / record * n * 4);
+  for (let r = 0; r * record < raw.length; r++) {
+    const at = r * record;
+    for (let i = 0; i < n; i++) {
+      const e = at + n + raw[at + i] * 4;
+      const o = (r * n + i) * 4;
+      out[o] = raw[e + 2];
+      out[o + 1] = raw[e + 1];
+      out[o + 2] = raw[e];
+      out[o + 3] = 255;
+    }
+  }
+  return out;
+}
+
+// An animated WebP as Pillow reads it: each frame's RGBA bytes (in a file
+// beside it) and its duration in ms. Debian's python3, the one its
+// python3-pil serves.
+function pillowWebp(webp) {
+  const rgba = `${webp}.rgba`;
+  const script = 'import sys, json\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nd = []\n' +
+    'with open(sys.argv[2], "wb") as out:\n  for i in range(im.n_frames):\n' +
+    '    im.seek(i)\n    im.load()\n    d.append(im.info["duration"])\n    out.write(im.convert("RGBA").tobytes())\n' +
+    'print(json.dumps({"size": im.size, "loop": im.info.get("loop"), "durations": d}))';
+  const r = JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, webp, rgba], { encoding: 'utf8' }));
+  r.rgba = fs.readFileSync(rgba);
+  return r;
 }
 
 function orbit() { return path.join(paths.data, 'orbit.fli'); }
@@ -240,6 +267,7 @@ const tests = {
     assert.equal(ours.length, theirs.length, 'as many frames');
     assert.ok(ours.length >= 240 * 64000 * 3, `every frame (${ours.length / 192000})`);
     assert.ok(ours.equals(theirs), 'the same frames');
+    assert.ok(gif.bytes.equals(fs.readFileSync(path.join(dir, 'fli.gif'))), 'the same file, timing and all');
     await page.keyboard.press(' ');
     await catchSave(page);
     await page.click('#png');
@@ -264,6 +292,74 @@ const tests = {
     assert.equal(differ, 0, 'the PNG is the frame shown');
     fs.rmSync(dir, { recursive: true });
     return page;
+  },
+
+  // The saved WebP, written by libwebp compiled into the page's second
+  // script, holds fli decode's frames and the pictures' times of fli
+  // decode --webp, as Pillow reads both: the demo's FLI at 1/70 s ticks,
+  // and an Animator Pro cel of its own size whose pace is in ms.
+  async TheSavedWebpHoldsTheFramesAndTimesOfFliDecode(browser, server) {
+    const dir = tempDir('mode13-fli-webp-');
+    const cel = path.join(samples || 'flic-samples', 'Pro_LOGO.CEL');
+    const files = [orbit(), ...(fs.existsSync(cel) ? [cel] : [])];
+    if (files.length === 1) console.log(`no ${cel}: the WebP of orbit.fli only`);
+    const page = await openFli(browser, `${server.url}/fli.html`);
+    for (const file of files) {
+      await pick(page, [file]);
+      await page.keyboard.press(' ');
+      const before = await status(page);
+      await catchSave(page);
+      await page.click('#webp');
+      const webp = await saved(page);
+      assert.equal(webp.name, `${path.basename(file).replace(/\.[^.]*$/, '')}.webp`);
+      assert.equal(webp.bytes.subarray(8, 12).toString('latin1'), 'WEBP');
+      fs.writeFileSync(path.join(dir, 'page.webp'), webp.bytes);
+      execFileSync(fli, ['decode', file, '--webp', path.join(dir, 'fli.webp')]);
+      const ours = pillowWebp(path.join(dir, 'page.webp'));
+      const theirs = pillowWebp(path.join(dir, 'fli.webp'));
+      assert.equal(ours.durations.length, before.frames, `${file}: every frame the file holds`);
+      assert.deepEqual(ours.durations, theirs.durations, `${file}: the times of fli decode --webp`);
+      if (before.frames > 1) assert.equal(ours.loop, 0, 'looping for ever');
+      const want = recordsRgba(execFileSync(fli, ['decode', file, '--count', String(before.frames), '-o', '-'],
+                                            { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] }),
+                               ours.size[0] * ours.size[1]);
+      assert.equal(ours.rgba.length, want.length, `${file}: pictures of ${ours.size.join(' x ')}`);
+      const size = ours.size[0] * ours.size[1] * 4;
+      for (let at = 0; at < want.length; at += size)
+        assert.ok(ours.rgba.subarray(at, at + size).equals(want.subarray(at, at + size)),
+                  `${file}: frame ${at / size + 1} as fli decode`);
+      assert.ok(ours.rgba.equals(theirs.rgba), `${file}: the pictures of fli decode --webp`);
+      assert.deepEqual(await status(page), before, 'the page shows what it showed before the save');
+    }
+    fs.rmSync(dir, { recursive: true });
+    return page;
+  },
+
+  // Without its script (fli-webp.js) Save WebP says so on the line and the
+  // page plays on; without fli.js the page's frame says that. Only those
+  // files' own load errors reach the console.
+  async AMissingScriptIsNamedOnThePage(browser) {
+    const page = await openPage(browser);
+    for (const missing of ['fli-webp.js', 'fli.js']) {
+      const folder = pagesWithout(missing);
+      page.problems.length = 0;
+      await page.goto(pathToFileURL(path.join(folder, 'fli.html')).href);
+      let want = `${missing} could not be loaded`;
+      if (missing === 'fli-webp.js') {
+        await until(page, () => typeof window.fliStatus === 'function', null, 'the page');
+        await pick(page, [orbit()]);
+        await page.click('#webp');
+        want = `fli: orbit.fli: ${want}`;
+      }
+      await until(page, (l) => document.getElementById('line').textContent === l, want, `the line ${want}`);
+      if (missing === 'fli-webp.js') {
+        const at = (await status(page)).frame;
+        await until(page, (n) => window.fliStatus().frame !== n, at, 'play going on after the failed save');
+      }
+      assert.deepEqual(problemsBeyond(page, missing), [], `no other problem without ${missing}`);
+      fs.rmSync(folder, { recursive: true });
+    }
+    return null;
   },
 
   // A damaged file plays as fli plays it, with fli info's one line; a file
@@ -340,27 +436,7 @@ const tests = {
   },
 };
 
-async function main() {
-  const name = process.argv[2];
-  if (!name) {
-    console.log(Object.keys(tests).join('\n'));
-    return;
-  }
-  if (!tests[name]) throw new Error(`no test ${name}`);
-  if (name.endsWith('InChromium') && browserName !== 'chromium') throw new Error(`${name} needs Chromium`);
-  const server = await serve(paths.page);
-  const browser = await launch();
-  try {
-    const page = await tests[name](browser, server);
-    if (page) assert.deepEqual(page.problems, [], 'the console has no errors or warnings');
-  } finally {
-    await close(browser);
-    server.close();
-  }
-  console.log(`${name}: passed`);
-}
-
-main().catch((e) => {
+runSuite(tests).catch((e) => {
   console.error(e.stack || String(e));
   process.exit(1);
 });

@@ -1,6 +1,5 @@
 // The page in a real browser: node page_test.mjs NAME runs one test of the
-// table below (ctest runs each as a test of its own); no NAME lists them. A
-// name ending in InChromium needs Chromium's own protocol.
+// table below (runSuite in support.mjs).
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -8,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, canvasPixels, close, differingPixels, kRecordBytes, launch, nativeRecord, openPage, paths,
-  recordRgba, serve, status, tempDir,
+  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, pagesWithout, paths,
+  problemsBeyond, recordRgba, runSuite, serve, status, tempDir, waiter,
 } from './support.mjs';
 
 const kScript = ['--passes', '700', '--ms-per-pass', '10', '--key', '100:97', '--key', '250:0',
@@ -17,14 +16,7 @@ const kScript = ['--passes', '700', '--ms-per-pass', '10', '--key', '100:97', '-
 const kScriptQuery = '?record=700&ms=10&key=100:97&key=250:0&key=250:72';
 
 // Waits until fn, run in the page, gives a true value; that value.
-async function until(page, fn, arg, what) {
-  try {
-    const handle = await page.waitForFunction(fn, { timeout: 20000, polling: 'raf' }, arg);
-    return handle.jsonValue();
-  } catch (e) {
-    throw new Error(`waiting for ${what}: ${e.message}`);
-  }
-}
+const until = waiter('raf');
 
 function sha(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
@@ -458,17 +450,14 @@ const tests = {
   async AScriptThatFailsToLoadIsSaidOnThePage(browser) {
     const page = await openPage(browser);
     for (const missing of ['mode13.js', 'mode13-start.js']) {
-      const folder = tempDir('mode13-missing-');
-      for (const f of fs.readdirSync(paths.page))
-        if (f !== missing) fs.copyFileSync(path.join(paths.page, f), path.join(folder, f));
+      const folder = pagesWithout(missing);
       page.problems.length = 0;
       await page.goto(pathToFileURL(path.join(folder, 'mode13.html')).href);
       await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${missing}`);
       assert.equal(await page.evaluate(() => document.getElementById('text').textContent), `${missing} could not be loaded`);
       fs.rmSync(folder, { recursive: true });
       await new Promise((r) => setTimeout(r, 200));
-      const others = page.problems.filter((p) => !p.includes(missing) && !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
-      assert.deepEqual(others, [], `no other problem without ${missing}`);
+      assert.deepEqual(problemsBeyond(page, missing), [], `no other problem without ${missing}`);
     }
     // Without earth.fli's script orbit.fli plays on, the hint says why, and
     // the first key ends the run with the line the program gives for the
@@ -542,27 +531,7 @@ const tests = {
   },
 };
 
-async function main() {
-  const name = process.argv[2];
-  if (!name) {
-    console.log(Object.keys(tests).join('\n'));
-    return;
-  }
-  if (!tests[name]) throw new Error(`no test ${name}`);
-  if (name.endsWith('InChromium') && browserName !== 'chromium') throw new Error(`${name} needs Chromium`);
-  const server = await serve(paths.page);
-  const browser = await launch();
-  try {
-    const page = await tests[name](browser, server);
-    assert.deepEqual(page.problems, [], 'the console has no errors or warnings');
-  } finally {
-    await close(browser);
-    server.close();
-  }
-  console.log(`${name}: passed`);
-}
-
-main().catch((e) => {
+runSuite(tests).catch((e) => {
   console.error(e.stack || String(e));
   process.exit(1);
 });

@@ -3,6 +3,7 @@
 // BiDi), a static server for build/web, the native programs to compare
 // against, and the console of the page, which must stay free of errors and
 // warnings.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -151,4 +152,59 @@ export function differingPixels(a, b) {
 
 export async function status(page) {
   return page.evaluate(() => window.mode13Status());
+}
+
+// A copy of build/web without the file `missing`, in a folder of its own,
+// for the tests of a script that does not arrive; and the problems of a
+// page beyond the load errors of that file.
+export function pagesWithout(missing) {
+  const folder = tempDir('mode13-missing-');
+  for (const f of fs.readdirSync(paths.page))
+    if (f !== missing) fs.copyFileSync(path.join(paths.page, f), path.join(folder, f));
+  return folder;
+}
+
+export function problemsBeyond(page, missing) {
+  return page.problems.filter((p) => !p.includes(missing) &&
+                              !/ERR_FILE_NOT_FOUND|NS_ERROR_FILE_NOT_FOUND|Loading failed/.test(p));
+}
+
+// A wait in the page: until(page, fn, arg, what) runs fn(arg) there, polling
+// as given (a number of ms, or 'raf' at each display refresh), until it
+// gives a true value, and returns that value; past 20 s it fails, naming
+// what it waited for.
+export function waiter(polling) {
+  return async (page, fn, arg, what) => {
+    try {
+      const handle = await page.waitForFunction(fn, { timeout: 20000, polling }, arg);
+      return handle.jsonValue();
+    } catch (e) {
+      throw new Error(`waiting for ${what}: ${e.message}`);
+    }
+  };
+}
+
+// A suite's main: node SUITE.mjs NAME runs the test of that name in the
+// table (ctest runs each as a test of its own), no NAME lists them. A test
+// gets the browser and a server of build/web and gives back the page whose
+// console must have stayed clean, or null when it passed over itself. A
+// name ending in InChromium needs Chromium's own protocol.
+export async function runSuite(tests) {
+  const name = process.argv[2];
+  if (!name) {
+    console.log(Object.keys(tests).join('\n'));
+    return;
+  }
+  if (!tests[name]) throw new Error(`no test ${name}`);
+  if (name.endsWith('InChromium') && browserName !== 'chromium') throw new Error(`${name} needs Chromium`);
+  const server = await serve(paths.page);
+  const browser = await launch();
+  try {
+    const page = await tests[name](browser, server);
+    if (page) assert.deepEqual(page.problems, [], 'the console has no errors or warnings');
+  } finally {
+    await close(browser);
+    server.close();
+  }
+  console.log(`${name}: passed`);
 }
