@@ -100,27 +100,27 @@ bool parse_reserve(const char* s, EncodeOptions& o) {
 
 }  // namespace
 
-bool encode_parse_args(int argc, char** argv, int first, EncodeOptions& o, std::string& why) {
+Status encode_parse_args(int argc, char** argv, int first, EncodeOptions& o) {
   for (int i = first; i < argc; i++) {
     std::string a = argv[i];
     const char* v = nullptr;
     bool takes_value = a == "--speed" || a == "--ms" || a == "-o" || a == "--rate" || a == "--colors" ||
                        a == "--dither" || a == "--size-weight" || a == "--palette" || a == "--reserve";
     if (takes_value) {
-      if (i + 1 >= argc) return why = "missing value after " + a, false;
+      if (i + 1 >= argc) return fail("missing value after " + a);
       v = argv[++i];
     }
     unsigned long n = 0;
     if (a == "--speed") {
-      if (!parse_uint(v, 65535, n)) return why = "--speed takes a whole number from 0 to 65535", false;
+      if (!parse_uint(v, 65535, n)) return fail("--speed takes a whole number from 0 to 65535");
       o.speed = static_cast<uint16_t>(n), o.speed_given = true;
     } else if (a == "--ms") {
-      if (!parse_uint(v, 0xFFFFFFFFul, n)) return why = "--ms takes a whole number from 0 to 4294967295", false;
+      if (!parse_uint(v, 0xFFFFFFFFul, n)) return fail("--ms takes a whole number from 0 to 4294967295");
       o.ms = static_cast<uint32_t>(n), o.ms_given = true;
     } else if (a == "--rate") {
-      if (!parse_rate(v, o)) return why = "--rate takes pictures a second, as 25 or 30000/1001 (at most 1000)", false;
+      if (!parse_rate(v, o)) return fail("--rate takes pictures a second, as 25 or 30000/1001 (at most 1000)");
     } else if (a == "--colors") {
-      if (!parse_uint(v, 256, n) || n < 2) return why = "--colors takes a whole number from 2 to 256", false;
+      if (!parse_uint(v, 256, n) || n < 2) return fail("--colors takes a whole number from 2 to 256");
       o.colors = static_cast<int>(n), o.colors_given = true;
     } else if (a == "--dither") {
       std::string d = v;
@@ -131,33 +131,33 @@ bool encode_parse_args(int argc, char** argv, int first, EncodeOptions& o, std::
       else if (d == "diffusion")
         o.dither = Dither::kDiffusion;
       else
-        return why = "--dither takes none, ordered or diffusion", false;
+        return fail("--dither takes none, ordered or diffusion");
     } else if (a == "--size-weight") {
-      if (!parse_uint(v, 1000, n)) return why = "--size-weight takes a whole number from 0 to 1000", false;
+      if (!parse_uint(v, 1000, n)) return fail("--size-weight takes a whole number from 0 to 1000");
       o.size_weight = static_cast<int>(n);
     } else if (a == "--palette") {
       std::string p = v;
-      if (p != "one" && p != "per-frame") return why = "--palette takes one or per-frame", false;
+      if (p != "one" && p != "per-frame") return fail("--palette takes one or per-frame");
       o.per_frame_palette = p == "per-frame";
     } else if (a == "--reserve") {
-      if (!parse_reserve(v, o)) return why = "--reserve takes A-B:FILE, entries A to B from 0 to 255", false;
+      if (!parse_reserve(v, o)) return fail("--reserve takes A-B:FILE, entries A to B from 0 to 255");
     } else if (a == "--flc") {
       o.flc = true;
     } else if (a == "-o") {
-      if (!o.out.empty()) return why = "encode takes one -o", false;
+      if (!o.out.empty()) return fail("encode takes one -o");
       o.out = v;
     } else if (a.size() > 1 && a[0] == '-') {
-      return why = "unknown option " + a, false;
+      return fail("unknown option " + a);
     } else {
       o.inputs.push_back(a);
     }
   }
-  if (o.flc && o.speed_given) return why = "--speed is FLI's, in 1/70 s; FLC takes --ms", false;
-  if (!o.flc && o.ms_given) return why = "--ms goes with --flc", false;
-  if (o.out.empty()) return why = o.flc ? "encode needs -o OUT.flc" : "encode needs -o OUT.fli", false;
-  if (o.inputs.empty()) return why = "encode needs at least one INPUT", false;
+  if (o.flc && o.speed_given) return fail("--speed is FLI's, in 1/70 s; FLC takes --ms");
+  if (!o.flc && o.ms_given) return fail("--ms goes with --flc");
+  if (o.out.empty()) return fail(o.flc ? "encode needs -o OUT.flc" : "encode needs -o OUT.fli");
+  if (o.inputs.empty()) return fail("encode needs at least one INPUT");
   int stdin_uses = 0;
   for (const std::string& in : o.inputs) stdin_uses += in == "-";
-  if (stdin_uses > 1) return why = "standard input (-) can be read once", false;
-  return true;
+  if (stdin_uses > 1) return fail("standard input (-) can be read once");
+  return {};
 }

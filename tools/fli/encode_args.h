@@ -2,11 +2,12 @@
 #pragma once
 #include <string>
 
+#include "base/result.h"
 #include "tools/fli/fli_encode.h"
 
-// Reads argv[first...] into options: false with the reason in `why` (for a
-// usage line) on an unknown option, a bad value or a missing -o or input.
-bool encode_parse_args(int argc, char** argv, int first, EncodeOptions& options, std::string& why);
+// Reads argv[first...] into options; on an unknown option, a bad value or a
+// missing -o or input, the Status holds the reason (for a usage line).
+Status encode_parse_args(int argc, char** argv, int first, EncodeOptions& options);
 
 // The usage lines of encode, for fli's usage text.
 extern const char kEncodeUsage[];

@@ -154,8 +154,7 @@ int decode_main(int argc, char** argv) {
 
 int encode_main(int argc, char** argv) {
   EncodeOptions options;
-  std::string why;
-  if (!encode_parse_args(argc, argv, 2, options, why)) usage(why);
+  if (Status parsed = encode_parse_args(argc, argv, 2, options); !parsed) usage(parsed.error());
   return fli_encode_command(options);
 }
 

@@ -17,21 +17,16 @@ DecodeTarget rewind(ShownFile& s) {
 
 bool shown_is_vga(const FlicFile& f) { return f.width == 320 && f.height == 200; }
 
-bool shown_load(const std::string& name, ShownFile& s, int64_t now_ns, std::string& fault) {
+Status shown_load(const std::string& name, ShownFile& s, int64_t now_ns) {
   ShownFile next;
   next.name = name;
-  if (Status loaded = fli_load(name, next.bytes); !loaded) {
-    fault = loaded.error();
-    return false;
-  }
-  if (Status opened = flic_open(next.bytes.data(), next.bytes.size(), next.file); !opened) {
-    fault = name + ": " + opened.error();
-    return false;
-  }
+  if (Status loaded = fli_load(name, next.bytes); !loaded) return loaded;
+  if (Status opened = flic_open(next.bytes.data(), next.bytes.size(), next.file); !opened)
+    return fail(name + ": " + opened.error());
   next.pixels.assign(static_cast<size_t>(next.file.width) * next.file.height, 0);
   s = std::move(next);
   shown_restart(s, now_ns);
-  return true;
+  return {};
 }
 
 void shown_restart(ShownFile& s, int64_t now_ns) {
@@ -53,9 +48,9 @@ bool shown_move(ShownList& l, int step, int64_t now_ns) {
   l.said.resize(n, false);
   for (size_t tries = 0; tries < n; tries++) {
     l.index = (l.index + n + static_cast<size_t>(step + static_cast<int>(n))) % n;
-    std::string fault;
-    if (shown_load(l.names[l.index], l.now, now_ns, fault)) return true;
-    if (!l.said[l.index]) std::fprintf(stderr, "fli: %s\n", fault.c_str());
+    Status loaded = shown_load(l.names[l.index], l.now, now_ns);
+    if (loaded) return true;
+    if (!l.said[l.index]) std::fprintf(stderr, "fli: %s\n", loaded.error().c_str());
     l.said[l.index] = true;
     if (step == 0) step = 1;
   }

@@ -41,9 +41,9 @@ enum class ShownChange { kNone, kFrame, kFile, kNoneReadable };
 bool shown_is_vga(const FlicFile& f);
 
 // Reads the file named into s and shows its frame 1, as of now_ns. When it
-// cannot be read s keeps what it showed and fault says why (the line `fli`
-// prints after "fli: ").
-bool shown_load(const std::string& name, ShownFile& s, int64_t now_ns, std::string& fault);
+// cannot be read s keeps what it showed and the Status says why (the line
+// `fli` prints after "fli: ").
+Status shown_load(const std::string& name, ShownFile& s, int64_t now_ns);
 
 // Frame 1 again, from a black picture (an FLI from the palette the VGA has
 // in mode 13h, as in the demo), as of now_ns.

@@ -54,8 +54,8 @@ Seen seen(const ShownFile& s) { return {s.pixels, Bytes(s.palette, s.palette + 7
 // palette, and stepping on again gives the frame stepped back from.
 void check_steps_back(const std::string& path) {
   ShownFile s;
-  std::string fault;
-  ASSERT_TRUE(shown_load(path, s, 0, fault)) << fault;
+  Status loaded = shown_load(path, s, 0);
+  ASSERT_TRUE(loaded) << loaded.error();
   const uint32_t ring = s.file.frames + 1;
   std::vector<Seen> forward = {{}, seen(s)};
   for (uint32_t f = 2; f <= ring; f++) {
@@ -98,8 +98,8 @@ TEST(ShownFile, SteppingBackToFrameOneOfAnFliGivesTheVgaPaletteAgain) {
   write_file(dir + "/a.fli", fixture::file(2, 5, {black, red, fixture::frame({})}));
   check_steps_back(dir + "/a.fli");
   ShownFile s;
-  std::string fault;
-  ASSERT_TRUE(shown_load(dir + "/a.fli", s, 0, fault)) << fault;
+  Status loaded = shown_load(dir + "/a.fli", s, 0);
+  ASSERT_TRUE(loaded) << loaded.error();
   shown_step(s);
   EXPECT_EQ(255, s.palette[3]);
   shown_step_back(s);
