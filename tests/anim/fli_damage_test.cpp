@@ -23,7 +23,6 @@
 using fixture::Bytes;
 using fixture::chunk;
 using fixture::frame;
-using fliwrite_support::le32;
 
 namespace {
 

@@ -20,10 +20,6 @@ namespace {
 
 const char* const kDataFiles[] = {"orbit.fli", "earth.fli", "plane0.cel", "plane1.cel", "plane2.cel", "terra.dat"};
 
-unsigned u16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
 TEST(PlaneData, TheThreeImagesAreCompleteCelFilesInTheSpriteColours) {
   std::string pixels[3];
   for (int k = 0; k < 3; k++) {
@@ -31,17 +27,17 @@ TEST(PlaneData, TheThreeImagesAreCompleteCelFilesInTheSpriteColours) {
     SCOPED_TRACE(name);
     std::string b = read_file(data_path(name));
     ASSERT_GE(b.size(), 800u);
-    unsigned width = u16(b, 2), height = u16(b, 4);
-    EXPECT_EQ(0x9119u, u16(b, 0));
+    unsigned width = le16(b, 2), height = le16(b, 4);
+    EXPECT_EQ(0x9119u, le16(b, 0));
     EXPECT_GE(width, 8u);
     EXPECT_LE(width, 32u);
     EXPECT_GE(height, 8u);
     EXPECT_LE(height, 32u);
-    EXPECT_EQ(0u, u16(b, 6));  // placement
-    EXPECT_EQ(0u, u16(b, 8));
+    EXPECT_EQ(0u, le16(b, 6));  // placement
+    EXPECT_EQ(0u, le16(b, 8));
     EXPECT_EQ(8, b[10]);  // bits per pixel
     EXPECT_EQ(0, b[11]);  // not compressed
-    EXPECT_EQ(width * height, u16(b, 12) | (u16(b, 14) << 16));
+    EXPECT_EQ(width * height, le16(b, 12) | (le16(b, 14) << 16));
     for (int i = 16; i < 32; i++) EXPECT_EQ(0, b[i]) << i;
     ASSERT_EQ(800u + width * height, b.size());
     for (int e = 0; e < kSpriteEntries; e++)
@@ -129,8 +125,8 @@ struct Sprite {
 Sprite read_sprite(const std::string& path) {
   std::string b = read_file(path);
   Sprite s;
-  s.width = static_cast<int>(u16(b, 2));
-  s.height = static_cast<int>(u16(b, 4));
+  s.width = static_cast<int>(le16(b, 2));
+  s.height = static_cast<int>(le16(b, 4));
   s.pixels = b.substr(800, static_cast<size_t>(s.width * s.height));
   return s;
 }

@@ -18,8 +18,6 @@
 
 namespace flc_support {
 
-using fliwrite_support::le16;
-using fliwrite_support::le32;
 using namespace picture_changes;
 
 // The sizes the suites go through: 1 x 1 and other odd widths, past 320

@@ -16,19 +16,6 @@
 
 namespace fliwrite_support {
 
-// Little-endian fields of written bytes, through the product's reader: a
-// field past the end reads 0 rather than past the buffer.
-inline uint32_t le32(const Bytes& b, size_t at) {
-  ByteReader r = byte_reader(b.data(), b.size());
-  br_skip(r, at);
-  return br_u32(r);
-}
-inline unsigned le16(const Bytes& b, size_t at) {
-  ByteReader r = byte_reader(b.data(), b.size());
-  br_skip(r, at);
-  return br_u16(r);
-}
-
 struct ChunkView {
   unsigned type;
   Bytes payload;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/picture.h"
+#include "screen/bytereader.h"
 
 // A new empty folder under the test temporary directory, taken away when
 // the running test passes.
@@ -25,6 +26,27 @@ std::vector<std::string> names_in(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 void copy_file(const std::string& from, const std::string& to);
+
+// Little-endian fields of bytes a program wrote, through the product's
+// reader: a field past the end reads 0 rather than past the buffer.
+inline uint32_t le32(const uint8_t* data, size_t size, size_t at) {
+  ByteReader r = byte_reader(data, size);
+  br_skip(r, at);
+  return br_u32(r);
+}
+inline unsigned le16(const uint8_t* data, size_t size, size_t at) {
+  ByteReader r = byte_reader(data, size);
+  br_skip(r, at);
+  return br_u16(r);
+}
+inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return le32(b.data(), b.size(), at); }
+inline unsigned le16(const std::vector<uint8_t>& b, size_t at) { return le16(b.data(), b.size(), at); }
+inline uint32_t le32(const std::string& b, size_t at) {
+  return le32(reinterpret_cast<const uint8_t*>(b.data()), b.size(), at);
+}
+inline unsigned le16(const std::string& b, size_t at) {
+  return le16(reinterpret_cast<const uint8_t*>(b.data()), b.size(), at);
+}
 
 // The built programs and data files.
 std::string bin_path(const std::string& program);

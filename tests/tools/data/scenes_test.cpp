@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t kRecord = 64000 + 1024;
 
-uint32_t get16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-}
-uint32_t get32(const std::string& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
-
 struct Chunk {
   uint32_t size;
   uint32_t type;
@@ -45,20 +40,20 @@ std::vector<Frame> walk(const std::string& b) {
       ADD_FAILURE() << "a frame header runs past the end at " << at;
       break;
     }
-    Frame f{get32(b, at), get16(b, at + 4), {}};
-    uint32_t chunks = get16(b, at + 6);
+    Frame f{le32(b, at), le16(b, at + 4), {}};
+    uint32_t chunks = le16(b, at + 6);
     if (f.size < kFliFrameHeaderBytes || at + f.size > b.size()) {
       ADD_FAILURE() << "frame " << frames.size() + 1 << " has size " << f.size;
       break;
     }
     size_t c = at + kFliFrameHeaderBytes, end = at + f.size;
     for (uint32_t i = 0; i < chunks; ++i) {
-      if (c + kFliChunkHeaderBytes > end || get32(b, c) < kFliChunkHeaderBytes || c + get32(b, c) > end) {
+      if (c + kFliChunkHeaderBytes > end || le32(b, c) < kFliChunkHeaderBytes || c + le32(b, c) > end) {
         ADD_FAILURE() << "chunk " << i << " of frame " << frames.size() + 1 << " leaves its frame";
         break;
       }
-      f.chunks.push_back({get32(b, c), get16(b, c + 4), c + kFliChunkHeaderBytes});
-      c += get32(b, c);
+      f.chunks.push_back({le32(b, c), le16(b, c + 4), c + kFliChunkHeaderBytes});
+      c += le32(b, c);
     }
     EXPECT_EQ(end, c) << "the chunks of frame " << frames.size() + 1 << " do not fill it";
     frames.push_back(f);
@@ -70,7 +65,7 @@ std::vector<Frame> walk(const std::string& b) {
 // A FLI_COLOR payload's packets as (skip, count), count 0 standing for 256.
 std::vector<std::pair<int, int>> colour_packets(const std::string& b, const Chunk& c) {
   std::vector<std::pair<int, int>> out;
-  int packets = static_cast<int16_t>(get16(b, c.payload));
+  int packets = static_cast<int16_t>(le16(b, c.payload));
   size_t at = c.payload + 2;
   for (int i = 0; i < packets; ++i) {
     int skip = static_cast<uint8_t>(b[at]), count = static_cast<uint8_t>(b[at + 1]);
@@ -91,7 +86,7 @@ std::vector<std::string> decode(const std::string& name, uint32_t count) {
   return split_records(r.out);
 }
 
-uint32_t frames_field(const std::string& file) { return get16(file, 6); }
+uint32_t frames_field(const std::string& file) { return le16(file, 6); }
 
 // Sum over the picture of how far each pixel's brightness moved, from the
 // records' 8-bit palettes: a measure of how much a step changes the view.
@@ -117,18 +112,18 @@ class SceneFile : public testing::TestWithParam<const char*> {
 TEST_P(SceneFile, HeaderAgreesWithTheFrames) {
   std::string b = bytes();
   ASSERT_GE(b.size(), size_t{kFliHeaderBytes});
-  EXPECT_EQ(b.size(), get32(b, 0)) << "size field";
-  EXPECT_EQ(kFliMagic, get16(b, 4));
-  EXPECT_EQ(320u, get16(b, 8));
-  EXPECT_EQ(200u, get16(b, 10));
-  EXPECT_EQ(kFlicDepth, get16(b, 12));
+  EXPECT_EQ(b.size(), le32(b, 0)) << "size field";
+  EXPECT_EQ(kFliMagic, le16(b, 4));
+  EXPECT_EQ(320u, le16(b, 8));
+  EXPECT_EQ(200u, le16(b, 10));
+  EXPECT_EQ(kFlicDepth, le16(b, 12));
   std::vector<Frame> frames = walk(b);
   EXPECT_EQ(frames.size(), frames_field(b) + 1u) << "the frames field leaves out only the ring frame";
   EXPECT_GE(frames_field(b), 60u);
   EXPECT_LE(frames_field(b), 240u);
   // speed x 1000 / 70 ms between frames: near 70 ms or less.
-  EXPECT_GE(get16(b, 16), 1u);
-  EXPECT_LE(get16(b, 16) * 1000u / 70u, 71u);
+  EXPECT_GE(le16(b, 16), 1u);
+  EXPECT_LE(le16(b, 16) * 1000u / 70u, 71u);
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(kFliFrameMagic, frames[i].magic) << "frame " << i + 1;
     EXPECT_LE(frames[i].size - kFliFrameHeaderBytes, 65000u)

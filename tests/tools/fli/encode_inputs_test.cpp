@@ -26,12 +26,6 @@ ProcessResult fli(const std::vector<std::string>& args, const std::string& input
       "", input);
 }
 
-uint32_t le_at(const std::string& s, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; i--) v = v << 8 | static_cast<uint8_t>(s.at(at + i));
-  return v;
-}
-
 // Six colours far apart, so that each comes back exactly whatever form the
 // file holds it in.
 const uint8_t kColours[6][3] = {{0, 0, 0},     {250, 20, 30},  {20, 200, 40},
@@ -183,8 +177,8 @@ TEST(EncodeInputs, AGifIsComposedAsABrowserShowsItAtItsOwnDelays) {
   ProcessResult r = fli({"encode", "--flc", "-o", dir + "/out.flc", dir + "/in.gif"});
   ASSERT_EQ(0, r.status) << r.err;
   std::string file = read_file(dir + "/out.flc");
-  EXPECT_EQ(7u, le_at(file, 6, 2)) << "frames";
-  EXPECT_EQ(100u, le_at(file, 16, 4)) << "milliseconds a frame";
+  EXPECT_EQ(7u, le16(file, 6)) << "frames";
+  EXPECT_EQ(100u, le32(file, 16)) << "milliseconds a frame";
   Decoded d = decode_frames(dir + "/out.flc", 4, 4, 7);
   ASSERT_EQ(7u, d.indices.size());
   for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(want[k], d.indices[k]) << "frame " << k + 1;
@@ -236,8 +230,8 @@ TEST(EncodeInputs, AStreamOfPngsFromFFmpegBecomesAnAnimationAtTheRateGiven) {
   ProcessResult r = fli({"encode", "--flc", "--rate", "10", "-o", dir + "/out.flc", "-"}, src.out);
   ASSERT_EQ(0, r.status) << r.err;
   std::string file = read_file(dir + "/out.flc");
-  EXPECT_EQ(12u, le_at(file, 6, 2)) << "frames";
-  EXPECT_EQ(100u, le_at(file, 16, 4)) << "milliseconds a frame";
+  EXPECT_EQ(12u, le16(file, 6)) << "frames";
+  EXPECT_EQ(100u, le32(file, 16)) << "milliseconds a frame";
   ProcessResult raw = run_tool("fli", {"decode", dir + "/out.flc", "--count", "12", "-o", dir + "/out.raw"});
   ASSERT_EQ(0, raw.status) << raw.err;
   ProcessResult theirs = run_process({ffmpeg, "-v", "error", "-f", "png_pipe", "-i", "-", "-lavfi",
@@ -261,10 +255,10 @@ TEST(EncodeInputs, ReEncodingAFlicKeepsItsPicturesAndTiming) {
   ASSERT_EQ(0, flc.status) << flc.err;
   std::string original = read_file(orbit), again = read_file(dir + "/again.fli"),
               as_flc = read_file(dir + "/again.flc");
-  EXPECT_EQ(le_at(original, 6, 2), le_at(again, 6, 2)) << "frames";
-  EXPECT_EQ(le_at(original, 16, 2), le_at(again, 16, 2)) << "speed";
-  EXPECT_EQ((le_at(original, 16, 2) * 1000 + 35) / 70, le_at(as_flc, 16, 4)) << "the same pace in milliseconds";
-  uint32_t frames = le_at(original, 6, 2) + 1;
+  EXPECT_EQ(le16(original, 6), le16(again, 6)) << "frames";
+  EXPECT_EQ(le16(original, 16), le16(again, 16)) << "speed";
+  EXPECT_EQ((le16(original, 16) * 1000 + 35) / 70, le32(as_flc, 16)) << "the same pace in milliseconds";
+  uint32_t frames = le16(original, 6) + 1;
   Decoded a = decode_frames(orbit, 320, 200, frames), b = decode_frames(dir + "/again.fli", 320, 200, frames),
           c = decode_frames(dir + "/again.flc", 320, 200, frames);
   ASSERT_EQ(frames, a.rgb.size());

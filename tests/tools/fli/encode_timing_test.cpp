@@ -13,12 +13,6 @@ using namespace encode_fixture;
 
 namespace {
 
-uint32_t le_at(const std::string& s, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; i--) v = v << 8 | static_cast<uint8_t>(s.at(at + i));
-  return v;
-}
-
 // A GIF (or, with no delays, PNGs) of one-colour pictures, each another
 // entry, so that every picture differs from the one before.
 std::vector<std::string> inputs(const std::string& dir, int width, int height, const std::vector<int>& delays_cs,
@@ -86,8 +80,8 @@ TEST(EncodeTiming, TheInputsOwnTimesArePlayedAtACommonStep) {
     ProcessResult r = run_tool("fli", args);
     ASSERT_EQ(0, r.status) << r.err;
     std::string file = read_file(dir + "/out");
-    EXPECT_EQ(c.frames, le_at(file, 6, 2)) << "frames";
-    EXPECT_EQ(c.speed, le_at(file, 16, c.fli ? 2 : 4)) << "speed";
+    EXPECT_EQ(c.frames, le16(file, 6)) << "frames";
+    EXPECT_EQ(c.speed, c.fli ? le16(file, 16) : le32(file, 16)) << "speed";
     if (c.shown.empty()) continue;
     Decoded d = decode_frames(dir + "/out", w, h, static_cast<int>(c.shown.size()));
     ASSERT_EQ(c.shown.size(), d.rgb.size());

@@ -34,8 +34,6 @@ bool alike(const std::vector<std::string>& a, const std::vector<std::string>& b,
   return true;
 }
 
-using fliwrite_support::le16;
-
 TEST(FliFix, EveryDamagedFileComesOutSoundWithTheReadersPicturesForEveryReader) {
   if (readers::pillow_python().empty()) GTEST_SKIP() << "no python3 with Pillow (python3-pil)";
   for (const Damaged& d : check_fixtures::damaged_files()) {
