@@ -18,9 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A 16-bit field the file holds only part of counts as missing.
-uint16_t field(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0; }
-
 class DamagedCel : public CoreParamTest<const char*> {
  protected:
   void SetUp() override {
@@ -33,7 +30,7 @@ class DamagedCel : public CoreParamTest<const char*> {
 TEST_P(DamagedCel, CutAnywhereLoadsWhatIsThereAndDrawsExactlyThat) {
   std::string s = read_file(data_path(GetParam()));
   const Bytes whole(s.begin(), s.end());
-  const size_t pixels_end = 800 + static_cast<size_t>(field(whole, 2)) * field(whole, 4);
+  const size_t pixels_end = 800 + static_cast<size_t>(le16(whole, 2)) * le16(whole, 4);
   ASSERT_GT(pixels_end, 800u) << "the sprite has pixels";
   ASSERT_LE(pixels_end, whole.size());
   std::vector<size_t> cuts = {0, 1, 2, 3, 4, 5, 6, 7, 31, 32, 33, 799, 800, 801};
@@ -47,8 +44,8 @@ TEST_P(DamagedCel, CutAnywhereLoadsWhatIsThereAndDrawsExactlyThat) {
     write_file(path, bytes);
     CelImage image{};
     load_cel(path.c_str(), image);
-    ASSERT_EQ(field(bytes, 2), image.width);
-    ASSERT_EQ(field(bytes, 4), image.height);
+    ASSERT_EQ(le16(bytes, 2), image.width);
+    ASSERT_EQ(le16(bytes, 4), image.height);
     const size_t count = static_cast<size_t>(image.width) * image.height;
     Bytes want_pixels(count, 0);  // missing pixels are transparent
     for (size_t i = 0; i < count && 800 + i < cut; i++) want_pixels[i] = bytes[800 + i];

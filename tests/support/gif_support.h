@@ -29,7 +29,6 @@ inline std::vector<GifImage> gif_images(const std::vector<uint8_t>& gif) {
   std::vector<GifImage> out;
   GifImage next;
   size_t from = 13;
-  auto u16 = [&](size_t at) { return gif[at] | gif[at + 1] << 8; };
   size_t at = 13;  // signature, screen descriptor
   if (gif.size() < at || (gif[10] & 0x80) != 0) return {};
   while (at < gif.size()) {
@@ -39,15 +38,15 @@ inline std::vector<GifImage> gif_images(const std::vector<uint8_t>& gif) {
     if (block == 0x21 && at + 1 < gif.size()) {  // an extension: its label, then sub-blocks
       if (gif[at + 1] == 0xF9 && at + 5 < gif.size()) {
         next.disposal = (gif[at + 3] >> 2) & 7;
-        next.delay = u16(at + 4);
+        next.delay = le16(gif, at + 4);
         from = at;
       }
       at += 2;
     } else if (block == 0x2C && at + 10 <= gif.size()) {
-      next.left = u16(at + 1);
-      next.top = u16(at + 3);
-      next.width = u16(at + 5);
-      next.height = u16(at + 7);
+      next.left = le16(gif, at + 1);
+      next.top = le16(gif, at + 3);
+      next.width = le16(gif, at + 5);
+      next.height = le16(gif, at + 7);
       size_t table = (gif[at + 9] & 0x80) ? 3 * (2u << (gif[at + 9] & 7)) : 0;
       if (at + 10 + table > gif.size()) return {};
       next.table.assign(gif.begin() + static_cast<long>(at + 10), gif.begin() + static_cast<long>(at + 10 + table));

@@ -33,7 +33,7 @@ const uint8_t kColours[][3] = {{16, 20, 32},    {255, 200, 90},  {255, 255, 255}
 // final, and the syllable the font matches worst.
 const char* const kRows[2] = {"을합니다한글가각고곡구굿과괄궈궜", "그긁긔늰뷁쮄의외왜웨위유요뭐없흙"};
 
-[[noreturn]] void fail(const std::string& why) {
+[[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "font_specimen: %s\n", why.c_str());
   std::exit(1);
 }
@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   UnifontGlyphs unifont;
-  std::string error;
-  if (!read_unifont_hex(argv[1], 0xAC00, 0xD7A3, unifont, error)) fail(error);
-  if (unifont.size() != 11172) fail("Unifont lacks some of the 11172 syllables");
+  if (Status read = read_unifont_hex(argv[1], 0xAC00, 0xD7A3, unifont); !read) die(read.error());
+  if (unifont.size() != 11172) die("Unifont lacks some of the 11172 syllables");
   headless_reset(10);
   load_font(argv[2]);
   display_open();
@@ -124,8 +123,7 @@ int main(int argc, char** argv) {
   image.width = kScreenWidth * kScale;
   image.height = kScreenHeight * kScale;
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr))
-    fail(std::string("cannot write ") + argv[3]);
+  if (!png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr)) die(std::string("cannot write ") + argv[3]);
   display_close();
   return 0;
 }

@@ -54,7 +54,7 @@ void cell_to_glyph(const Cell& c, uint8_t* g) {
   }
 }
 
-[[noreturn]] void fail(const std::string& why) {
+[[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "make_font: %s\n", why.c_str());
   std::exit(1);
 }
@@ -77,7 +77,7 @@ std::vector<Syllable> syllables(const UnifontGlyphs& hex) {
   std::vector<Syllable> list;
   for (uint32_t cp = 0xAC00; cp <= 0xD7A3; cp++) {
     auto it = hex.find(cp);
-    if (it == hex.end() || it->second.size() != 32) fail("Unifont lacks the 16 x 16 syllable U+" + std::to_string(cp));
+    if (it == hex.end() || it->second.size() != 32) die("Unifont lacks the 16 x 16 syllable U+" + std::to_string(cp));
     const HangulSyllable h = hangul_syllable(cp);
     SyllableState sets{};
     choose_sets(h.johab, sets);
@@ -180,14 +180,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   UnifontGlyphs hex;
-  std::string error;
-  if (!read_unifont_hex(argv[1], 0x20, 0xD7A3, hex, error)) fail(error);
+  if (Status read = read_unifont_hex(argv[1], 0x20, 0xD7A3, hex); !read) die(read.error());
   std::vector<uint8_t> file(kFontFileBytes, 0);
 
   for (uint32_t c = 0x20; c <= 0x7F; c++) {
     uint32_t from = c == 0x7F ? 0x2302 : c;
     auto it = hex.find(from);
-    if (it == hex.end() || it->second.size() != 16) fail("Unifont lacks an 8 x 16 glyph for " + std::to_string(from));
+    if (it == hex.end() || it->second.size() != 16) die("Unifont lacks an 8 x 16 glyph for " + std::to_string(from));
     std::memcpy(&file[(c - 0x20) * kAsciiGlyphBytes], it->second.data(), kAsciiGlyphBytes);
   }
 
@@ -226,9 +225,9 @@ int main(int argc, char** argv) {
   }
 
   std::FILE* out = std::fopen(argv[2], "wb");
-  if (out == nullptr) fail(std::string("cannot write ") + argv[2]);
+  if (out == nullptr) die(std::string("cannot write ") + argv[2]);
   bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
   ok = std::fclose(out) == 0 && ok;
-  if (!ok) fail(std::string("cannot write ") + argv[2]);
+  if (!ok) die(std::string("cannot write ") + argv[2]);
   return 0;
 }

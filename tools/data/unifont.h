@@ -8,21 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "gfx/johab.h"
 
 using UnifontGlyphs = std::map<uint32_t, std::vector<uint8_t>>;
 
 // unifont.hex holds one glyph a line, "CODE:BITMAP", the bitmap 32 hex digits
 // for an 8 x 16 glyph or 64 for a 16 x 16 one, rows from the top, each row's
-// leftmost pixel in its most significant bit. Reads the glyphs of the code points lo to hi. False with the reason in
-// error when the file cannot be read or holds a glyph it cannot be.
-inline bool read_unifont_hex(const std::string& path, uint32_t lo, uint32_t hi, UnifontGlyphs& glyphs,
-                             std::string& error) {
+// leftmost pixel in its most significant bit. Reads the glyphs of the code points lo to hi; the Status says why
+// when the file cannot be read or holds a glyph it cannot be.
+inline Status read_unifont_hex(const std::string& path, uint32_t lo, uint32_t hi, UnifontGlyphs& glyphs) {
   std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
+  if (!in) return fail("cannot read " + path);
   auto digit = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -38,22 +35,16 @@ inline bool read_unifont_hex(const std::string& path, uint32_t lo, uint32_t hi, 
     if (code < lo || code > hi) continue;
     std::string bits = line.substr(colon + 1);
     while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.pop_back();
-    if (bits.size() != 32 && bits.size() != 64) {
-      error = path + ": a glyph of unknown size at " + code_text;
-      return false;
-    }
+    if (bits.size() != 32 && bits.size() != 64) return fail(path + ": a glyph of unknown size at " + code_text);
     std::vector<uint8_t> g(bits.size() / 2);
     for (size_t i = 0; i < g.size(); i++) {
       int a = digit(bits[2 * i]), b = digit(bits[2 * i + 1]);
-      if (a < 0 || b < 0) {
-        error = path + ": a bad digit at " + code_text;
-        return false;
-      }
+      if (a < 0 || b < 0) return fail(path + ": a bad digit at " + code_text);
       g[i] = static_cast<uint8_t>(a << 4 | b);
     }
     glyphs[code] = g;
   }
-  return true;
+  return {};
 }
 
 // Unicode numbers its 11172 syllables U+AC00 + (initial * 21 + medial) * 28 +
