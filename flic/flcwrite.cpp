@@ -5,9 +5,7 @@
 #include "flic/fli_format.h"
 
 Bytes flc_encode_frame(const Picture* prev, const Picture& next) {
-  FramePicture from{}, to{next.pixels.data(), next.palette.rgb};
-  if (prev) from = FramePicture{prev->pixels.data(), prev->palette.rgb};
-  return flic_encode_frame(FlicKind::Flc, prev ? &from : nullptr, to, next.width, next.height);
+  return flic_encode_frame(FlicKind::Flc, prev, next);
 }
 
 Bytes flc_file(int width, int height, uint32_t ms, const std::vector<Bytes>& frames) {

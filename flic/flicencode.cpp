@@ -48,9 +48,7 @@ Status check_size(const FlicEncoder& enc, const Picture& p) {
 // palette depth.
 Status add_frame(FlicEncoder& enc, const Picture* prev, const Picture& next) {
   const FlicKind kind = enc.options.kind;
-  FramePicture from{}, to{next.pixels.data(), next.palette.rgb};
-  if (prev) from = FramePicture{prev->pixels.data(), prev->palette.rgb};
-  Bytes frame = flic_encode_frame(kind, prev ? &from : nullptr, to, next.width, next.height);
+  Bytes frame = flic_encode_frame(kind, prev, next);
   if (kind == FlicKind::Fli && !fli_frame_fits(frame))
     return fail("FLI frame " + std::to_string(enc.frames.size() + 1) + " needs " +
                 std::to_string(frame.size() - kFliFrameHeaderBytes) +

@@ -183,13 +183,14 @@ bool all_zero(const uint8_t* pixels, size_t n) {
   return true;
 }
 
-Bytes flic_encode_frame(FlicKind kind, const FramePicture* prev, const FramePicture& next, int width, int height) {
+Bytes flic_encode_frame(FlicKind kind, const Picture* prev, const Picture& next) {
+  const int width = next.width, height = next.height;
   std::vector<Candidate> chunks;
-  Bytes color = encode_color(prev ? prev->palette : nullptr, next.palette);
+  Bytes color = encode_color(prev ? prev->palette.rgb : nullptr, next.palette.rgb);
   if (!color.empty()) chunks.push_back(Candidate{kind == FlicKind::Fli ? kFliColor : kFlc256Color, std::move(color)});
   const size_t n = static_cast<size_t>(width) * height;
-  if (prev == nullptr || std::memcmp(prev->pixels, next.pixels, n) != 0) {
-    Candidate c = picture_chunk(kind, prev ? prev->pixels : nullptr, next.pixels, width, height);
+  if (prev == nullptr || std::memcmp(prev->pixels.data(), next.pixels.data(), n) != 0) {
+    Candidate c = picture_chunk(kind, prev ? prev->pixels.data() : nullptr, next.pixels.data(), width, height);
     // Black carries nothing: before the palette chunk it needs no padding.
     chunks.insert(c.type == kFliBlack ? chunks.begin() : chunks.end(), std::move(c));
   }

@@ -52,21 +52,7 @@ Bytes encode_copy(const uint8_t* pixels, int width, int height);
 // True when all n pixels are index 0, the picture a black chunk makes.
 bool all_zero(const uint8_t* pixels, size_t n);
 
-// One picture of a frame: its pixels and its palette in the file's
-// component depth (6 bits for FLI, 8 for FLC).
-struct FramePicture {
-  const uint8_t* pixels;
-  const uint8_t* palette;
-};
-
-// The frame taking prev (null: none yet) to next, both width x height: the
-// changed palette entries (FLI_COLOR in FLI, the 256-level chunk in FLC) and,
-// if the picture changed, the smallest of the picture chunks the kind allows
-// and every reader shows alike, measured: black, byte runs, the uncompressed
-// copy (in FLC only on widths that are a multiple of 4, as FFmpeg wants),
-// and after the first frame FLI_LC and (FLC) the word delta. A frame with no
-// change has no chunks.
-Bytes flic_encode_frame(FlicKind kind, const FramePicture* prev, const FramePicture& next, int width, int height);
+Bytes flic_encode_frame(FlicKind kind, const Picture* prev, const Picture& next);
 
 // Appends more to b.
 void append(Bytes& b, const Bytes& more);

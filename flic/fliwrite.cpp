@@ -37,11 +37,7 @@ Picture fli_picture() {
   return p;
 }
 
-Bytes encode_frame(const Picture* prev, const Picture& next) {
-  FramePicture from{}, to{next.pixels.data(), next.palette.rgb};
-  if (prev) from = FramePicture{prev->pixels.data(), prev->palette.rgb};
-  return flic_encode_frame(FlicKind::Fli, prev ? &from : nullptr, to, kScreenWidth, kScreenHeight);
-}
+Bytes encode_frame(const Picture* prev, const Picture& next) { return flic_encode_frame(FlicKind::Fli, prev, next); }
 
 Bytes fli_encode(const std::vector<Picture>& pictures, uint16_t speed) {
   // Fixtures of files made elsewhere carry speeds flic_encode refuses: the

@@ -123,9 +123,8 @@ struct Sums {
 
 void check_frame(FlicKind kind, const std::vector<uint8_t>* prev, const std::vector<uint8_t>& next, int w, int h,
                  const std::string& what, Sums& sums) {
-  uint8_t palette[768] = {};
-  FramePicture from{prev ? prev->data() : nullptr, palette}, to{next.data(), palette};
-  Bytes frame = flic_encode_frame(kind, prev ? &from : nullptr, to, w, h);
+  Picture from{w, h, prev ? *prev : std::vector<uint8_t>{}, {}}, to{w, h, next, {}};
+  Bytes frame = flic_encode_frame(kind, prev ? &from : nullptr, to);
   size_t got = picture_payload(frame);
   size_t want = model_payload(kind, prev ? prev->data() : nullptr, next.data(), w, h);
   if (want < 4) return;  // the padding of short last chunks is not the parse's
