@@ -380,11 +380,14 @@ const tests = {
     const page = await openPage(browser);
     const session = await page.createCDPSession();
     await session.send('Network.enable');
+    // 2.5 Mb/s and 40 ms: earth.fli's 2.8 MB then take some nine seconds
+    // behind the start's 0.6 MB, so that the order holds however slowly this
+    // machine compiles and draws (at 10 Mb/s a slow one has had earth.fli in
+    // before the test looked). No time is measured here, only the order: on
+    // a loaded machine a throttled start has taken past puppeteer's 30 s for
+    // the page's first scripts.
     await session.send('Network.emulateNetworkConditions',
-                       { offline: false, latency: 40, downloadThroughput: 1.25e6, uploadThroughput: 1.25e6 });
-    // No time is measured here, only the order: on a loaded machine (every
-    // suite's browsers at once) a throttled start has taken past puppeteer's
-    // 30 s for the page's first scripts.
+                       { offline: false, latency: 40, downloadThroughput: 0.3125e6, uploadThroughput: 0.3125e6 });
     await page.goto(`${server.url}/mode13.html`, { waitUntil: 'domcontentloaded', timeout: 120000 });
     await until(page, () => window.mode13FirstPicture !== null, null, 'the first picture');
     assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^loading earth\.fli/);
