@@ -503,6 +503,9 @@ const tests = {
       const c = await caches.open('mode13');
       return (await c.keys()).length >= 9;
     }, null, 'every file kept');
+    // The page's own fetch of earth.fli may still be under way when the
+    // worker has kept every file: the server goes only once the page has it.
+    await until(page, () => !/loading/.test(document.getElementById('hint').textContent), null, 'earth.fli in');
     server.closeAllConnections();
     await new Promise((r) => server.close(r));
     await page.reload();
