@@ -12,6 +12,9 @@
 
 namespace {
 
+// Past this size a mapping is read ahead and let go behind the reader.
+constexpr size_t kLargeMap = size_t{256} << 20;
+
 // The guarded mappings, in fixed records that the SIGBUS handler reads
 // without touching the heap; each keeps its line ready.
 struct Guarded {
@@ -66,7 +69,7 @@ void install_handler() {
 
 void file_map_program(const char* program) { program_name = program; }
 
-bool file_map(int fd, size_t n, const std::string& name, FileMapCut cut, bool populate, FileMap& map) {
+bool file_map(int fd, size_t n, const std::string& name, FileMapCut cut, FileMap& map) {
   map = FileMap{};
   Guarded* free_record = nullptr;
   for (Guarded& g : guarded)
@@ -75,10 +78,9 @@ bool file_map(int fd, size_t n, const std::string& name, FileMapCut cut, bool po
     errno = free_record == nullptr ? EMFILE : EINVAL;
     return false;
   }
-  const int flags = MAP_PRIVATE | (populate && n <= kFileMapPopulate ? MAP_POPULATE : 0);
-  void* p = mmap(nullptr, n, PROT_READ, flags, fd, 0);
+  void* p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0);
   if (p == MAP_FAILED) return false;
-  if (n > kFileMapPopulate) madvise(p, n, MADV_SEQUENTIAL);  // pages behind the reader may go
+  if (n > kLargeMap) madvise(p, n, MADV_SEQUENTIAL);  // pages behind the reader may go
   install_handler();
   Guarded& g = *free_record;
   int size =

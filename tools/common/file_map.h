@@ -22,12 +22,12 @@ struct FileMap {
 };
 
 // Maps n bytes (n > 0) of the regular file open on fd; false when it cannot
-// (errno says why). With populate, a file of up to kFileMapPopulate bytes
-// has its pages made present at once, which costs less than a fault a page
-// for a file that will be read through; otherwise pages come in as read.
-// name (for the line) is copied. Up to eight mappings at once.
-constexpr size_t kFileMapPopulate = size_t{256} << 20;
-bool file_map(int fd, size_t n, const std::string& name, FileMapCut cut, bool populate, FileMap& map);
+// (errno says why). Pages come in as they are read, many to a fault, so a
+// command that reads one frame of a large file touches only that frame's
+// pages (making them all present at once cost fli 0.1-0.2 ms a start on a
+// 3 MB file and saved nothing on a file read through). name (for the line)
+// is copied. Up to eight mappings at once.
+bool file_map(int fd, size_t n, const std::string& name, FileMapCut cut, FileMap& map);
 
 // Unmaps it and stops guarding it.
 void file_unmap(FileMap& map);

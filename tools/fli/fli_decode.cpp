@@ -185,7 +185,6 @@ struct DecodeInput {
   FlicFile flc;   // as the FLIC reader judges it (an FLI too), when it reads it
   bool flc_read;  // whether it did; an FLI it refuses still plays through the player
   bool is_flc;
-  bool fits_player;  // an FLI whose frames all fit the player's buffer
   double frame_ms;
 };
 
@@ -215,7 +214,6 @@ int read_input(const std::string& path, DecodeInput& in) {
     return 1;
   }
   in.frame_ms = flic_frame_ms(in.flc);
-  in.fits_player = !in.is_flc && in.flc_read && frames_fit_player(in.flc);
   return 0;
 }
 
@@ -310,7 +308,9 @@ int fli_decode_command(const std::string& path, const DecodeRange& range, const 
                 nullptr,     progress_start("fli decode", "frames", count),
                 {}};
   uint32_t unreadable = 0;
-  const bool reader = in.is_flc || (range.from > 1 && in.fits_player);
+  // Starting past frame 1 takes the reader's seek, where every FLI frame fits
+  // the player's buffer; asked only then, as it walks every frame head.
+  const bool reader = in.is_flc || (range.from > 1 && !in.is_flc && in.flc_read && frames_fit_player(in.flc));
   int status = reader ? decode_flic(in.flc, count, out, unreadable) : decode_fli(in.bytes, count, out, unreadable);
   if (status != 0) {
     progress_break(out.progress);

@@ -126,7 +126,7 @@ Status fli_load(const std::string& path, FileBytes& bytes) {
       // A regular file is taken to its end, whatever its header's size
       // field claims, so that `fli info` can tell the two apart.
       FileMap map;
-      if (!file_map(fd, static_cast<size_t>(st.st_size), path, FileMapCut::kEnd, true, map)) {
+      if (!file_map(fd, static_cast<size_t>(st.st_size), path, FileMapCut::kEnd, map)) {
         std::string why = std::strerror(errno);
         ::close(fd);
         return fail(path + ": " + why);

@@ -140,7 +140,7 @@ FileMap map_data_file(const char* name) {
   if (fd < 0) return m;
   struct stat st = {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    file_map(fd, static_cast<size_t>(st.st_size), name, FileMapCut::kZeros, false, m);
+    file_map(fd, static_cast<size_t>(st.st_size), name, FileMapCut::kZeros, m);
   ::close(fd);
   return m;
 }
