@@ -197,9 +197,16 @@ for _ in range(int(sys.argv[2])):
             break
 ' "$file" "$loops")
   commands=6
-  [ "$pillow" = 1 ] && commands=7
+  # Pillow reads FLI and FLC files, not every file fli reads (an Animator
+  # Pro cel): such a file is compared without it.
+  with_pillow=$pillow
+  if [ "$pillow" = 1 ] && ! "$python" -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()' "$file" 2>/dev/null; then
+    with_pillow=0
+  fi
+  [ "$with_pillow" = 1 ] && commands=7
 
   echo "$(basename "$file") (${width} x ${height}): $frames frames + ring frame, $loops loops: $total frames decoded"
+  [ "$pillow" = 1 ] && [ "$with_pillow" = 0 ] && echo "  (Pillow cannot open this file: compared without it)"
   for ((k = 0; k < commands; k++)); do
     declare -n cmd="cmd_$k"
     want=$total
@@ -217,10 +224,10 @@ for _ in range(int(sys.argv[2])):
   row "fli decode" "$wall_0" "$cpu_0" "$total"
   row "ffmpeg -threads 1" "$wall_1" "$cpu_1" "$total"
   row "ffmpeg (default)" "$wall_2" "$cpu_2" "$total"
-  [ "$pillow" = 1 ] && row "Pillow" "$wall_6" "$cpu_6" "$((loops * frames))"
+  [ "$with_pillow" = 1 ] && row "Pillow" "$wall_6" "$cpu_6" "$((loops * frames))"
   row "floor (write_floor)" "$wall_3" "$cpu_3" "$total"
   printf '  ffmpeg default / fli decode: %.2f\n' "$(calc "$wall_2 / $wall_0")"
-  [ "$pillow" = 1 ] && printf '  Pillow / fli decode, a frame each: %.2f\n' \
+  [ "$with_pillow" = 1 ] && printf '  Pillow / fli decode, a frame each: %.2f\n' \
     "$(calc "($wall_6 / ($loops * $frames)) / ($wall_0 / $total)")"
   goal "ffmpeg -threads 1 / fli decode" "$(calc "$wall_1 / $wall_0")" ">=" 6
   split fli "$wall_0" "$wall_4" "$total"
