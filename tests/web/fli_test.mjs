@@ -214,7 +214,8 @@ const tests = {
   },
 
   // Space pauses; Right and Left step one frame while paused, Home goes back
-  // to frame 1, the scrub bar to any frame: each picture fli decode's.
+  // to frame 1, the scrub bar to any frame: each picture fli decode's. F
+  // goes to full screen and back.
   async KeysAndTheScrubBarShowTheFramesOfFliDecode(browser) {
     const frames = nativeFrames(orbit(), 241);
     const page = await openFli(browser);
@@ -247,6 +248,14 @@ const tests = {
     assert.match(await page.evaluate(() => document.getElementById('counter').textContent), /frame 2 of 241 · paused/);
     await page.keyboard.press(' ');
     await until(page, () => window.fliStatus().frame > 4, null, 'play after Space');
+    // F puts the picture on the whole screen and takes it back; play goes on.
+    await page.keyboard.press('f');
+    await until(page, () => document.fullscreenElement !== null, null, 'full screen by F');
+    assert.equal(await page.evaluate(() => document.fullscreenElement.id), 'stage');
+    await page.keyboard.press('f');
+    await until(page, () => document.fullscreenElement === null, null, 'back by F');
+    const playing = (await status(page)).frame;
+    await until(page, (n) => window.fliStatus().frame !== n, playing, 'play after full screen');
     return page;
   },
 
