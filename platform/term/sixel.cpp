@@ -40,32 +40,85 @@ void select_colour(int index, std::string& out) {
   number(out, index);
 }
 
-// The colours the strip uses, defined before any is drawn with, as
+void define(int index, uint32_t rgb, std::string& out) {
+  out += '#';
+  number(out, index);
+  out += ";2;";
+  number(out, sixel_percent(static_cast<int>(rgb >> 16 & 0xFF)));
+  out += ';';
+  number(out, sixel_percent(static_cast<int>(rgb >> 8 & 0xFF)));
+  out += ';';
+  number(out, sixel_percent(static_cast<int>(rgb & 0xFF)));
+}
+
+// Whether the source pixel shown at layout pixel (x, y) is to be drawn.
+bool to_draw(const SixelRenderer& r, int x, int y) {
+  const PixelScaler& s = r.scaler;
+  return r.shown.changed[static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * s.src_w +
+                         static_cast<size_t>(s.src_col[static_cast<size_t>(x)])] != 0;
+}
+
+// The colours the strip draws with, defined before any is drawn with, as
 // encoders do: xterm draws the sixels that follow a definition made in the
-// middle of a band with another register.
+// middle of a band with another register. With shared registers, those the
+// picture redefines, in its first strip.
 void define_colours(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1, std::string& out) {
+  if (r.shared_registers) {
+    if (!r.any_pending) return;
+    for (int i = 0; i < 256; i++)
+      if (r.pending[i]) {
+        define(i, f.rgb[i], out);
+        r.held[i] = f.rgb[i];
+        r.held_known[i] = true;
+        r.pending[i] = false;
+      }
+    r.any_pending = false;
+    return;
+  }
   const PixelScaler& s = r.scaler;
   std::memset(r.defined, 0, sizeof r.defined);
-  int last_row = -1;
   for (int y = y0; y < y1; y++) {
-    const int row = s.src_row[static_cast<size_t>(y)];
-    if (row == last_row) continue;
-    last_row = row;
-    const uint8_t* src = f.pixels + static_cast<size_t>(row) * f.w;
-    for (int x = x0; x < x1; x++) r.defined[src[s.src_col[static_cast<size_t>(x)]]] = true;
+    const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * f.w;
+    for (int x = x0; x < x1; x++)
+      if (to_draw(r, x, y)) r.defined[src[s.src_col[static_cast<size_t>(x)]]] = true;
   }
-  for (int i = 0; i < 256; i++) {
-    if (!r.defined[i]) continue;
-    const uint32_t rgb = f.rgb[i];
-    out += '#';
-    number(out, i);
-    out += ";2;";
-    number(out, sixel_percent(static_cast<int>(rgb >> 16 & 0xFF)));
-    out += ';';
-    number(out, sixel_percent(static_cast<int>(rgb >> 8 & 0xFF)));
-    out += ';';
-    number(out, sixel_percent(static_cast<int>(rgb & 0xFF)));
+  for (int i = 0; i < 256; i++)
+    if (r.defined[i]) define(i, f.rgb[i], out);
+}
+
+// With shared registers: the registers the picture must define (those its
+// changed pixels use whose colour the terminal does not hold), and the
+// pixels drawn with them before added to the changed ones, until the two
+// agree. Returns whether any pixel was added.
+bool plan_registers(SixelRenderer& r, const PixelFrame& f) {
+  const size_t n = static_cast<size_t>(f.w) * static_cast<size_t>(f.h);
+  std::vector<uint8_t>& changed = r.shown.changed;
+  if (r.drawn.size() != n) r.drawn.assign(n, 0);
+  bool stale[256];
+  for (int i = 0; i < 256; i++) stale[i] = !r.held_known[i] || r.held[i] != f.rgb[i];
+  bool added = false;
+  for (bool grew = true; grew;) {
+    grew = false;
+    bool fresh[256] = {};
+    for (size_t p = 0; p < n; p++) {
+      const uint8_t i = f.pixels[p];
+      if (changed[p] && stale[i] && !r.pending[i]) fresh[i] = r.pending[i] = r.any_pending = grew = true;
+    }
+    if (!grew) break;
+    for (size_t p = 0; p < n; p++) {
+      if (changed[p] || !fresh[r.drawn[p]]) continue;
+      changed[p] = 1;
+      const size_t row = p / static_cast<size_t>(f.w);
+      const int x = static_cast<int>(p % static_cast<size_t>(f.w));
+      if (r.lo[row] == r.hi[row]) r.lo[row] = x, r.hi[row] = x + 1;
+      r.lo[row] = std::min(r.lo[row], x);
+      r.hi[row] = std::max(r.hi[row], x + 1);
+      added = true;
+    }
   }
+  for (size_t p = 0; p < n; p++)
+    if (changed[p]) r.drawn[p] = f.pixels[p];
+  return added;
 }
 
 // One band of up to six layout rows from y, columns [x0, x1).
@@ -80,6 +133,7 @@ void band(SixelRenderer& r, const PixelFrame& f, int y, int rows, int x0, int x1
     const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y + k)]) * f.w;
     const uint8_t bit = static_cast<uint8_t>(1 << k);
     for (int x = x0; x < x1; x++) {
+      if (!to_draw(r, x, y + k)) continue;
       const uint8_t index = src[s.src_col[static_cast<size_t>(x)]];
       int slot = r.slot_of[index];
       if (slot < 0) {
@@ -130,7 +184,10 @@ void strip(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1
 
 }  // namespace
 
-void sixel_forget(SixelRenderer& r) { r.shown.known = false; }
+void sixel_forget(SixelRenderer& r) {
+  r.shown.known = false;
+  std::memset(r.held_known, 0, sizeof r.held_known);
+}
 
 int sixel_picture(SixelRenderer& r, const PixelFrame& f, const PixelLayout& layout, std::string& out) {
   if (!same_layout(layout, r.scaler.layout) || r.scaler.src_w != f.w || r.scaler.src_h != f.h) {
@@ -139,7 +196,13 @@ int sixel_picture(SixelRenderer& r, const PixelFrame& f, const PixelLayout& layo
     out += "\x1b[0m\x1b[2J";
   }
   if (layout.w <= 0 || layout.h <= 0 || f.w <= 0 || f.h <= 0) return 0;
-  if (!pixels_changed(r.shown, f, r.lo, r.hi)) return 0;
+  bool any_change = pixels_changed(r.shown, f, r.lo, r.hi);
+  if (r.shared_registers) {
+    std::memset(r.pending, 0, sizeof r.pending);
+    r.any_pending = false;
+    any_change = plan_registers(r, f) || any_change;
+  }
+  if (!any_change) return 0;
   const PixelScaler& s = r.scaler;
   int strips = 0;
   // One strip a text row, from the picture's top (on a cell's edge), and
