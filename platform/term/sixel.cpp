@@ -5,10 +5,6 @@
 
 namespace {
 
-// Stretches of changed cells fewer than this many cells apart go as one
-// image: an image's header and colours cost about as much as a few cells.
-constexpr int kJoinCells = 4;
-
 bool same_layout(const PixelLayout& a, const PixelLayout& b) {
   return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
          a.y == b.y && a.w == b.w && a.h == b.h;
@@ -58,10 +54,10 @@ bool to_draw(const SixelRenderer& r, int x, int y) {
                          static_cast<size_t>(s.src_col[static_cast<size_t>(x)])] != 0;
 }
 
-// The colours the strip draws with, defined before any is drawn with, as
+// The colours the image draws with, defined before any is drawn with, as
 // encoders do: xterm draws the sixels that follow a definition made in the
 // middle of a band with another register. With shared registers, those the
-// picture redefines, in its first strip.
+// picture redefines.
 void define_colours(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1, std::string& out) {
   if (r.shared_registers) {
     if (!r.any_pending) return;
@@ -150,24 +146,54 @@ void band(SixelRenderer& r, const PixelFrame& f, int y, int rows, int x0, int x1
       r.slot_last[static_cast<size_t>(slot)] = std::max(r.slot_last[static_cast<size_t>(slot)], x);
     }
   }
-  for (size_t slot = 0; slot < r.slot_colour.size(); slot++) {
-    if (slot > 0) out += '$';
-    select_colour(r.slot_colour[slot], out);
-    const uint8_t* b = r.bits.data() + slot * static_cast<size_t>(width);
-    // From the strip's left edge: a colour's line starts where the strip does.
-    const int first = r.slot_first[slot] - x0, last = r.slot_last[slot] - x0;
-    if (first > 0) run(out, '?', first);
-    for (int x = first; x <= last;) {
-      int end = x + 1;
-      while (end <= last && b[end] == b[x]) end++;
-      run(out, static_cast<char>('?' + b[x]), end - x);
-      x = end;
+  // The colours' stretches in passes across the band: a colour whose first
+  // sixel lies past the end of another's follows it in the same pass (a new
+  // colour keeps the position), saving the return to the left edge and most
+  // of the run of empty sixels back to it. Each goes after the pass that
+  // ends closest before it.
+  const size_t colours = r.slot_colour.size();
+  r.order.resize(colours);
+  for (size_t i = 0; i < colours; i++) r.order[i] = static_cast<int>(i);
+  std::sort(r.order.begin(), r.order.end(),
+            [&](int a, int b) { return r.slot_first[static_cast<size_t>(a)] < r.slot_first[static_cast<size_t>(b)]; });
+  r.pass_of.assign(colours, 0);
+  r.pass_end.clear();
+  for (int slot : r.order) {
+    const int first = r.slot_first[static_cast<size_t>(slot)];
+    int best = -1;
+    for (size_t p = 0; p < r.pass_end.size(); p++)
+      if (r.pass_end[p] < first && (best < 0 || r.pass_end[p] > r.pass_end[static_cast<size_t>(best)]))
+        best = static_cast<int>(p);
+    if (best < 0) {
+      best = static_cast<int>(r.pass_end.size());
+      r.pass_end.push_back(0);
+    }
+    r.pass_end[static_cast<size_t>(best)] = r.slot_last[static_cast<size_t>(slot)];
+    r.pass_of[static_cast<size_t>(slot)] = best;
+  }
+  for (size_t pass = 0; pass < r.pass_end.size(); pass++) {
+    if (pass > 0) out += '$';
+    int at = 0;  // the position, from the image's left edge
+    for (int slot : r.order) {
+      if (r.pass_of[static_cast<size_t>(slot)] != static_cast<int>(pass)) continue;
+      select_colour(r.slot_colour[static_cast<size_t>(slot)], out);
+      const uint8_t* b = r.bits.data() + static_cast<size_t>(slot) * width;
+      const int first = r.slot_first[static_cast<size_t>(slot)] - x0,
+                last = r.slot_last[static_cast<size_t>(slot)] - x0;
+      if (first > at) run(out, '?', first - at);
+      for (int x = first; x <= last;) {
+        int end = x + 1;
+        while (end <= last && b[end] == b[x]) end++;
+        run(out, static_cast<char>('?' + b[x]), end - x);
+        x = end;
+      }
+      at = last + 1;
     }
   }
 }
 
-// The strip of layout rows [y0, y1), columns [x0, x1), at its cell.
-void strip(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1, std::string& out) {
+// The image of layout rows [y0, y1), columns [x0, x1), at its cell.
+void image(SixelRenderer& r, const PixelFrame& f, int y0, int y1, int x0, int x1, std::string& out) {
   const PixelLayout& l = r.scaler.layout;
   pixel_move_to(l, l.x + x0, l.y + y0, out);
   out += "\x1bP0;1;0q\"1;1;";
@@ -203,23 +229,25 @@ int sixel_picture(SixelRenderer& r, const PixelFrame& f, const PixelLayout& layo
     any_change = plan_registers(r, f) || any_change;
   }
   if (!any_change) return 0;
+  // One image over the box of the changed pixels, from the corner of its
+  // first cell: the pixels it leaves unset cost a run each per colour and
+  // band, less than an image's header and its colours' selections again.
   const PixelScaler& s = r.scaler;
-  int strips = 0;
-  // One strip a text row, from the picture's top (on a cell's edge), and
-  // of it the stretches of cells that changed.
-  for (int y0 = 0; y0 < layout.h; y0 += layout.cell_h) {
-    const int y1 = std::min(layout.h, y0 + layout.cell_h);
-    bool any = false;
-    for (int y = y0; y < y1 && !any; y++) {
-      const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
-      any = r.lo[row] < r.hi[row];
-    }
-    if (!any) continue;
-    changed_runs(s, r.shown, y0, y1, layout.cell_w, kJoinCells, r.runs);
-    for (const PixelRun& run : r.runs) {
-      strip(r, f, y0, y1, run.x0, run.x1, out);
-      strips++;
-    }
+  int y0 = -1, y1 = -1, lo = f.w, hi = 0;
+  for (int y = 0; y < layout.h; y++) {
+    const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
+    if (r.lo[row] >= r.hi[row]) continue;
+    if (y0 < 0) y0 = y;
+    y1 = y + 1;
+    lo = std::min(lo, r.lo[row]);
+    hi = std::max(hi, r.hi[row]);
   }
-  return strips;
+  int x0 = 0, x1 = 0;
+  if (y0 >= 0) scaler_columns(s, lo, hi, &x0, &x1);
+  if (x0 >= x1) {
+    r.any_pending = false;
+    return 0;
+  }
+  image(r, f, y0 - y0 % layout.cell_h, y1, x0 - x0 % layout.cell_w, x1, out);
+  return 1;
 }

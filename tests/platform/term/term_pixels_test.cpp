@@ -1,6 +1,6 @@
 // The picture in the terminal's own pixels: the layout, and recorded passes
 // of the real demo through the kitty and sixel renderers, the kitty
-// commands decoded here (base64, zlib) and the sixel strips by ImageMagick,
+// commands decoded here (base64, zlib), the sixel images by ImageMagick and a model of a sixel terminal,
 // each picture compared pixel for pixel with the record scaled the same way.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -267,7 +267,7 @@ TEST(TermPixels, SixelStripsReadByImageMagickRebuildTheRecordedPasses) {
     GTEST_SKIP() << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
   const std::vector<Pass>& run = passes();
   // 97 x 31 cells of 9 x 20 pixels: 640 x 480 from the cell at column 13,
-  // in strips of 20 rows (four bands, the last cut short).
+  // in images from cells of 20 rows (bands of six rows across them).
   const PixelLayout l = pixel_layout(kVga, 97, 31, 873, 620, 1, true);
   ASSERT_EQ(640, l.w);
   const std::string dir = test_temp_dir("sixel");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,13 +152,24 @@ TEST(TermQuery, ALateAnswerAndAltKeysDoNotEndTheRun) {
 
 constexpr char kRegistersQuery[] = "\x1b[?1070$p";
 
-// The sixel images of a run, and how many of them define a colour.
-void count_images(const std::string& out, int* images, int* defining) {
-  *images = *defining = 0;
+// The sixel images of a run, and how many of them draw with a register
+// that they do not define (one that an earlier image defined).
+void count_images(const std::string& out, int* images, int* borrowing) {
+  *images = *borrowing = 0;
   for (size_t p = 0; (p = out.find(kSixelImage, p)) != std::string::npos; p++) {
     const size_t end = out.find("\x1b\\", p);
+    if (end == std::string::npos) break;
     ++*images;
-    *defining += out.substr(p, end - p).find(";2;") != std::string::npos;
+    bool defined[256] = {}, borrows = false;
+    for (size_t at = out.find('#', p); at < end; at = out.find('#', at + 1)) {
+      const int index = std::atoi(out.c_str() + at + 1) & 255;
+      const size_t after = out.find_first_not_of("0123456789", at + 1);
+      if (out[after] == ';')
+        defined[index] = true;
+      else
+        borrows = borrows || !defined[index];
+    }
+    *borrowing += borrows;
   }
 }
 
@@ -192,19 +204,19 @@ TEST(TermQuery, SixelColoursAreDefinedOnceWhereTheTerminalSharesItsRegisters) {
     if (c.answers != nullptr) pty_write(r, c.answers);
     // A few pictures: the first defines every colour, the later ones few.
     ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) {
-      int images, defining;
-      count_images(o, &images, &defining);
-      return images >= 200;
+      int images, borrowing;
+      count_images(o, &images, &borrowing);
+      return images >= 40;
     }));
     const size_t first = r.out.find(kSixelImage);
     EXPECT_EQ(c.reset, has(r.out.substr(0, first), "\x1b[?1070l"));
     EXPECT_FALSE(has(r.out.substr(first), "\x1b[?1070l")) << "the mode changed after the pictures began";
-    int images, defining;
-    count_images(r.out, &images, &defining);
+    int images, borrowing;
+    count_images(r.out, &images, &borrowing);
     if (c.shared)
-      EXPECT_LT(defining, images / 2) << "colours defined in most images";
+      EXPECT_GT(borrowing, 0) << "every image defined every colour it drew with";
     else
-      EXPECT_EQ(defining, images) << "an image drawn with colours it did not define";
+      EXPECT_EQ(0, borrowing) << "an image drew with colours it did not define";
     pty_write(r, "\x1b");
     EXPECT_EQ(0, pty_wait(r));
     expect_given_back(r, false, c.reset);
