@@ -224,6 +224,30 @@ TEST(TermQuery, SixelColoursAreDefinedOnceWhereTheTerminalSharesItsRegisters) {
   }
 }
 
+TEST(TermQuery, ASuspendedSixelRunSetsMode1070BackAndResetsItWhenContinued) {
+  PtyRun r = start({}, {"--graphics", "sixel"}, 800, 480);
+  ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kAttributesQuery); }));
+  pty_write(r, "\x1b[?1070;1$y\x1b[?63;4c");
+  ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kSixelImage); }));
+  const size_t before = r.out.size();
+  kill(r.pid, SIGTSTP);
+  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o.substr(before), "\x1b[?1049l"); }));
+  EXPECT_TRUE(has(r.out.substr(before), "\x1b[?1070h")) << "given back with the mode as it was";
+  const size_t stopped = r.out.size();
+  kill(r.pid, SIGCONT);
+  // Taken again: the mode reset before the next picture, every colour defined again.
+  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o.substr(stopped), kSixelImage); }));
+  const std::string again = r.out.substr(stopped);
+  const size_t image = again.find(kSixelImage);
+  EXPECT_TRUE(has(again.substr(0, image), "\x1b[?1070l"));
+  pty_read(r, 5, [&](const std::string& o) { return o.find("\x1b\\", stopped + image) != std::string::npos; });
+  EXPECT_TRUE(has(r.out.substr(stopped + image, r.out.find("\x1b\\", stopped + image) - stopped - image), ";2;"));
+  pty_write(r, "\x1b");
+  EXPECT_EQ(0, pty_wait(r));
+  expect_given_back(r, false, true);
+  pty_close(r);
+}
+
 TEST(TermQuery, EveryWayOfEndingGivesTheTerminalBack) {
   struct Way {
     const char* name;
