@@ -354,28 +354,40 @@ int model_differing(const SixelModel& m, const PixelLayout& l, const PixelFrame&
 
 TEST(TermPixels, SixelStreamsShowEveryRecordedPassWithRegistersSharedOrNot) {
   const std::vector<Pass>& run = passes();
-  const PixelLayout l = pixel_layout(kVga, 80, 24, 640, 480, 1, true);
-  size_t bytes[2] = {};
-  for (bool shared : {false, true}) {
-    SCOPED_TRACE(shared ? "registers shared" : "registers per image");
-    SixelRenderer r;
-    r.shared_registers = shared;
-    SixelModel m;
-    sixel_model_init(m, l.cols, l.rows, l.cell_w, l.cell_h, shared);
-    for (size_t pass = 0; pass < run.size(); pass++) {
-      std::string out;
-      sixel_picture(r, run[pass].frame(), l, out);
-      bytes[shared] += out.size();
-      sixel_model_apply(m, out);
-      ASSERT_EQ("", m.error) << "pass " << pass;
-      ASSERT_EQ(0, model_differing(m, l, run[pass].frame(), false)) << "pass " << pass;
-      if (shared) {
-        ASSERT_EQ(0, model_differing(m, l, run[pass].frame(), true)) << "pass " << pass;
+  struct Area {
+    const char* name;
+    int cols, rows, w, h;
+  };
+  // One step (the last row kept spare), two steps, scaled down, and cells
+  // of 9 x 20 that the picture's edges do not fall on.
+  const Area areas[] = {{"320 x 240", 80, 24, 640, 480},
+                        {"640 x 480", 80, 25, 640, 500},
+                        {"scaled down", 20, 10, 200, 100},
+                        {"odd cells", 97, 31, 873, 620}};
+  for (const Area& a : areas) {
+    const PixelLayout l = pixel_layout(kVga, a.cols, a.rows, a.w, a.h, 1, true);
+    size_t bytes[2] = {};
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(a.name) + (shared ? ", registers shared" : ", registers per image"));
+      SixelRenderer r;
+      r.shared_registers = shared;
+      SixelModel m;
+      sixel_model_init(m, l.cols, l.rows, l.cell_w, l.cell_h, shared);
+      for (size_t pass = 0; pass < run.size(); pass++) {
+        std::string out;
+        sixel_picture(r, run[pass].frame(), l, out);
+        bytes[shared] += out.size();
+        sixel_model_apply(m, out);
+        ASSERT_EQ("", m.error) << "pass " << pass;
+        ASSERT_EQ(0, model_differing(m, l, run[pass].frame(), false)) << "pass " << pass;
+        if (shared) {
+          ASSERT_EQ(0, model_differing(m, l, run[pass].frame(), true)) << "pass " << pass;
+        }
       }
     }
+    // Colours defined once cost less than colours defined in every image.
+    EXPECT_LT(bytes[1], bytes[0]) << a.name;
   }
-  // Colours defined once cost less than colours defined in every strip.
-  EXPECT_LT(bytes[1], bytes[0]);
 }
 
 // A palette turned round by one, as colour cycling does: the pixels that
