@@ -6,7 +6,10 @@ the bytes per second it wrote, the pictures a second it showed and the bytes
 per picture, and its processor time as a share of a core (user + system,
 from wait4). A picture is what a program writes between the marks of
 synchronized output (DEC mode 2026) where it uses them, else one sixel
-image (DCS ... q) or one kitty transmission (a=T or a=f) a picture.
+image (DCS ... q) or one kitty transmission (a=T or a=f) a picture. It
+answers the questions a program may ask as xterm -ti vt340 does: the
+primary device attributes (with sixel), the size in pixels (CSI 14 t) and
+DECRQM for mode 1070 (set: each sixel image's colour registers its own).
 
   term_pty.py COLS ROWS WIDTH_PX HEIGHT_PX SECONDS COMMAND [ARG]...
 """
@@ -35,6 +38,8 @@ def main():
     total = 0
     tail = b""
     counts = {b"\x1b[?2026h": 0, b"\x1bP": 0, b"a=T": 0, b"a=f": 0}
+    answers = {b"\x1b[c": b"\x1b[?63;1;2;4;6;9;15;16;22;28c", b"\x1b[14t": b"\x1b[4;%d;%dt" % (height, width),
+               b"\x1b[?1070$p": b"\x1b[?1070;1$y"}
     start = time.monotonic()
     ended = False
     status = None
@@ -61,7 +66,10 @@ def main():
                 seen = tail + data
                 for mark in counts:
                     counts[mark] += seen.count(mark) - tail.count(mark)
-                tail = seen[-8:]
+                for question, answer in answers.items():
+                    for _ in range(seen.count(question) - tail.count(question)):
+                        os.write(master, answer)
+                tail = seen[-10:]
         got, st, usage = os.wait4(pid, os.WNOHANG)
         if got == pid:
             status = st

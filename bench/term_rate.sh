@@ -14,7 +14,8 @@
 # timg and mpv (--vo=sixel, --vo=kitty where this mpv has it) showing the
 # same recorded pass (mode13-record, 700 passes, made into a 70 fps video
 # and a GIF) on a terminal of 80 x 24 cells and 640 x 480 pixels that takes
-# every byte at once (bench/term_pty.py), the commands alternating round by
+# every byte at once and answers their questions as xterm -ti vt340 does
+# (bench/term_pty.py), the commands alternating round by
 # round. Each line: bytes per second written, pictures shown a second and
 # bytes a picture (bench/term_pty.py says what counts as one), and processor
 # time (the program's own, from wait4) as a share of a core.

@@ -13,10 +13,13 @@ bool graphics_parse(const char* text, TermGraphics* out);
 
 // The questions asked when the choice is the terminal's: the kitty graphics
 // query (a one-pixel image the terminal checks and does not keep), the text
-// area's size in pixels (CSI 14 t), and last the primary device attributes
-// (CSI c), which every terminal answers, after the others since terminals
-// answer in order: once it is in, every answer that will come has come.
-inline constexpr const char kGraphicsQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
+// area's size in pixels (CSI 14 t), whether each sixel image has colour
+// registers of its own (xterm's mode 1070, through DECRQM), and last the
+// primary device attributes (CSI c), which every terminal answers, after the
+// others since terminals answer in order: once it is in, every answer that
+// will come has come.
+inline constexpr const char kRegistersQuery[] = "\x1b[?1070$p";
+inline constexpr const char kGraphicsQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[?1070$p\x1b[c";
 
 // How long the answers are waited for. A terminal that has said nothing by
 // then gets half blocks; answers that come later are read and dropped

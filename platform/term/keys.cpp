@@ -66,10 +66,15 @@ int parameters(const uint8_t* s, int n, int* out, int max) {
   return count;
 }
 
-// The answers the host asked for: device attributes and the size in pixels.
+// The answers the host asked for: device attributes, the size in pixels and
+// the state of mode 1070.
 bool reply(KeyParser& p, const uint8_t* s, int n) {
   int v[16];
   if (s[1] != '[') return false;
+  if (n > 4 && s[2] == '?' && s[n - 2] == '$' && s[n - 1] == 'y') {
+    if (parameters(s, n, v, 2) == 2 && v[0] == 1070 && v[1] >= 0 && v[1] <= 4) p.replies.private_registers = v[1];
+    return true;
+  }
   if (n > 3 && s[2] == '?' && s[n - 1] == 'c') {
     const int count = parameters(s, n, v, 16);
     p.replies.attributes = true;

@@ -23,13 +23,17 @@ constexpr int64_t kEscapeWaitNs = 100'000'000;  // 100 ms, as long as a human ha
 // What the terminal answered: to the kitty graphics query (an APC string
 // "G...;OK" or an error), to the primary device attributes (CSI ? ... c,
 // attribute 4 being sixel graphics) and to the text area's size in pixels
-// (CSI 4 ; height ; width t). Answers that come late are recognised and
-// dropped the same way.
+// (CSI 4 ; height ; width t) and to the request for xterm's mode 1070, whether
+// each sixel image has colour registers of its own (CSI ? 1070 ; Ps $ y).
+// Answers that come late are recognised and dropped the same way.
 struct TermReplies {
   bool kitty_answered = false;
   bool kitty_ok = false;
   bool attributes = false;
   bool sixel = false;
+  // Mode 1070 as reported: 0 not known (no answer, or not recognised), 1 set,
+  // 2 reset, 3 set for good, 4 reset for good.
+  int private_registers = 0;
   int width_px = 0, height_px = 0;  // 0: not answered
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,6 +20,9 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // The same undone: a string (sixel, kitty) and a synchronized update left
 // open by a picture cut short closed first, images cleared with the screen.
 constexpr char kLeave[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kLeaveSixel[] = "\x1b\\\x1b[?2026l\x1b[?1070h\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Sixel images share the terminal's colour registers.
+constexpr char kShareRegisters[] = "\x1b[?1070l";
 constexpr char kLeaveKitty[] = "\x1b\\\x1b[?2026l\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The cell taken when a pixel terminal says nothing of its size: the VT340's.
 constexpr int kFallbackCellW = 10, kFallbackCellH = 20;
@@ -99,7 +103,10 @@ void catch_signals(bool on) {
   for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) set_handler(sig, on ? on_signal : SIG_DFL);
 }
 
-const char* leave_bytes(const TermSession& s) { return s.graphics == TermGraphics::kKitty ? kLeaveKitty : kLeave; }
+const char* leave_bytes(const TermSession& s) {
+  if (s.graphics == TermGraphics::kKitty) return kLeaveKitty;
+  return s.registers_reset ? kLeaveSixel : kLeave;
+}
 
 void read_size(TermSession& s) {
   winsize ws{};
@@ -124,6 +131,7 @@ void take_modes(TermSession& s) {
     tcsetattr(s.out.fd, TCSANOW, &raw);
   }
   output_drain(s.out, kEnter);
+  if (s.registers_reset) output_drain(s.out, kShareRegisters);
   session_forget(s);
   read_size(s);
 }
@@ -169,17 +177,30 @@ void await_answers(TermSession& s, int64_t deadline_ns, void (*on_key)(uint8_t))
   }
 }
 
-// Asks the terminal what it draws, or only its size in pixels when the
-// choice was made by hand and the driver does not know it.
+// Asks the terminal what it draws; when the choice was made by hand, only
+// what that drawing needs: its size in pixels where the driver does not
+// know it, and for sixel the state of mode 1070.
 void choose_graphics(TermSession& s, void (*on_key)(uint8_t)) {
+  std::string ask;
   if (graphics_ask(s.asked, s.in_tmux)) {
-    output_drain(s.out, kGraphicsQuery);
-    await_answers(s, output_now_ns() + kGraphicsWaitNs, on_key);
-  } else if (s.asked != TermGraphics::kBlocks && s.width_px == 0) {
-    output_drain(s.out, "\x1b[14t\x1b[c");
+    ask = kGraphicsQuery;
+  } else if (s.asked != TermGraphics::kBlocks) {
+    if (s.width_px == 0) ask = "\x1b[14t";
+    if (s.asked == TermGraphics::kSixel) ask += kRegistersQuery;
+    if (!ask.empty()) ask += "\x1b[c";
+  }
+  if (!ask.empty()) {
+    output_drain(s.out, ask.c_str());
     await_answers(s, output_now_ns() + kGraphicsWaitNs, on_key);
   }
   s.graphics = graphics_choose(s.asked, s.in_tmux, s.keys.replies);
+  // Registers shared between images where the terminal says so (2, 4) or
+  // lets them be (1); kept per image where it does not know the mode or
+  // holds it set (3), and where it did not answer in time.
+  const int registers = s.keys.replies.private_registers;
+  s.sixel.shared_registers = s.graphics == TermGraphics::kSixel && (registers == 1 || registers == 2 || registers == 4);
+  s.registers_reset = s.graphics == TermGraphics::kSixel && registers == 1;
+  if (s.registers_reset) output_drain(s.out, kShareRegisters);
 }
 
 }  // namespace
@@ -223,6 +244,7 @@ void session_give_back(TermSession& s) {
   s.active = false;
   fault_fd = -1;
   give_modes_back(s);
+  s.registers_reset = false;
   catch_signals(false);
   output_close(s.out);
 }

@@ -5,6 +5,9 @@
 // process (given back first, then ended by the signal), a fault, Ctrl+Z
 // (given back, taken again on fg). The terminal is asked what it can draw;
 // pictures go in its own pixels (kitty graphics, sixel) where it has them.
+// A sixel terminal that reports xterm's mode 1070 set (each image's colour
+// registers its own) has it reset while the picture is drawn, so that
+// colours are defined once, and set again when given back.
 #pragma once
 #include <termios.h>
 
@@ -30,6 +33,7 @@ struct TermSession {
   bool truecolour = false;  // COLORTERM says 24-bit colour
   KeyParser keys{};
   bool input_open = true;
+  bool registers_reset = false;  // mode 1070 was set: reset while ours, set again when given back
   SixelRenderer sixel;
   KittyRenderer kitty;
 };

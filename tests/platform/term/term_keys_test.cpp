@@ -140,6 +140,7 @@ struct ReplyCase {
   std::string in;
   bool kitty_answered, kitty_ok, attributes, sixel;
   int width, height;
+  int private_registers = 0;
 };
 
 const ReplyCase kReplies[] = {
@@ -153,6 +154,12 @@ const ReplyCase kReplies[] = {
     {"another window report is not the size", "\x1b[8;24;80t", false, false, false, false, 0, 0},
     {"all three, as a pixel terminal answers", "\x1b_Gi=31;OK\x1b\\\x1b[4;600;960t\x1b[?62;4;22c", true, true, true,
      true, 960, 600},
+    {"mode 1070 set, as xterm answers", "\x1b[?1070;1$y", false, false, false, false, 0, 0, 1},
+    {"mode 1070 reset for good", "\x1b[?1070;4$y", false, false, false, false, 0, 0, 4},
+    {"mode 1070 not recognised", "\x1b[?1070;0$y", false, false, false, false, 0, 0, 0},
+    {"another mode's state is not 1070's", "\x1b[?2026;1$y", false, false, false, false, 0, 0, 0},
+    {"a state beyond 4 is not taken", "\x1b[?1070;7$y", false, false, false, false, 0, 0, 0},
+    {"the mode, then the attributes", "\x1b[?1070;2$y\x1b[?63;4c", false, false, true, true, 0, 0, 2},
 };
 
 TEST(TermKeys, TheTerminalsAnswersAreReadAndGiveNoKeys) {
@@ -174,6 +181,7 @@ TEST(TermKeys, TheTerminalsAnswersAreReadAndGiveNoKeys) {
       EXPECT_EQ(c.sixel, r.sixel) << c.name;
       EXPECT_EQ(c.width, r.width_px) << c.name;
       EXPECT_EQ(c.height, r.height_px) << c.name;
+      EXPECT_EQ(c.private_registers, r.private_registers) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ std::string after_last_picture(const std::string& out) {
   return end == std::string::npos ? out : out.substr(end);
 }
 
-void expect_given_back(PtyRun& r, bool kitty) {
+void expect_given_back(PtyRun& r, bool kitty, bool registers_set_again = false) {
   const std::string tail = after_last_picture(r.out);
+  EXPECT_EQ(registers_set_again, has(tail, "\x1b[?1070h")) << "mode 1070 set again";
   EXPECT_TRUE(has(tail, "\x1b[?1049l")) << "the alternate screen left";
   EXPECT_TRUE(has(tail, "\x1b[?25h")) << "the cursor shown";
   EXPECT_TRUE(has(tail, "\x1b[?7h")) << "wrap on";
@@ -148,6 +150,104 @@ TEST(TermQuery, ALateAnswerAndAltKeysDoNotEndTheRun) {
   pty_close(r);
 }
 
+constexpr char kRegistersQuery[] = "\x1b[?1070$p";
+
+// The sixel images of a run, and how many of them draw with a register
+// that they do not define (one that an earlier image defined).
+void count_images(const std::string& out, int* images, int* borrowing) {
+  *images = *borrowing = 0;
+  for (size_t p = 0; (p = out.find(kSixelImage, p)) != std::string::npos; p++) {
+    const size_t end = out.find("\x1b\\", p);
+    if (end == std::string::npos) break;
+    ++*images;
+    bool defined[256] = {}, borrows = false;
+    for (size_t at = out.find('#', p); at < end; at = out.find('#', at + 1)) {
+      const int index = std::atoi(out.c_str() + at + 1) & 255;
+      const size_t after = out.find_first_not_of("0123456789", at + 1);
+      if (out[after] == ';')
+        defined[index] = true;
+      else
+        borrows = borrows || !defined[index];
+    }
+    *borrowing += borrows;
+  }
+}
+
+TEST(TermQuery, SixelColoursAreDefinedOnceWhereTheTerminalSharesItsRegisters) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* answers;  // null: none
+    bool late;            // answered only once the pictures have begun
+    bool reset;           // mode 1070 reset at the start, set again at the end
+    bool shared;          // colours defined once
+  };
+  const Case cases[] = {
+      {"xterm: the mode set", {}, "\x1b[?1070;1$y\x1b[?63;1;2;4;6;9;15;16;22;28c", false, true, true},
+      {"the mode already reset", {}, "\x1b[?1070;2$y\x1b[?63;4c", false, false, true},
+      {"the mode set for good", {}, "\x1b[?1070;3$y\x1b[?63;4c", false, false, false},
+      {"the mode not recognised", {}, "\x1b[?1070;0$y\x1b[?63;4c", false, false, false},
+      {"no answer to the mode", {}, "\x1b[?63;4c", false, false, false},
+      {"sixel by hand, asked too", {"--graphics", "sixel"}, "\x1b[?1070;1$y\x1b[?63;4c", false, true, true},
+      {"sixel by hand, no answer", {"--graphics", "sixel"}, nullptr, false, false, false},
+      {"sixel by hand, answered late", {"--graphics", "sixel"}, "\x1b[?1070;1$y\x1b[?63;4c", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun r = start({}, c.args, 800, 480);
+    ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) {
+      return has(o, kRegistersQuery) && has(o, kAttributesQuery);
+    })) << r.out.substr(0, 200);
+    if (c.late) {
+      ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kSixelImage); }));
+    }
+    if (c.answers != nullptr) pty_write(r, c.answers);
+    // A few pictures: the first defines every colour, the later ones few.
+    ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) {
+      int images, borrowing;
+      count_images(o, &images, &borrowing);
+      return images >= 40;
+    }));
+    const size_t first = r.out.find(kSixelImage);
+    EXPECT_EQ(c.reset, has(r.out.substr(0, first), "\x1b[?1070l"));
+    EXPECT_FALSE(has(r.out.substr(first), "\x1b[?1070l")) << "the mode changed after the pictures began";
+    int images, borrowing;
+    count_images(r.out, &images, &borrowing);
+    if (c.shared)
+      EXPECT_GT(borrowing, 0) << "every image defined every colour it drew with";
+    else
+      EXPECT_EQ(0, borrowing) << "an image drew with colours it did not define";
+    pty_write(r, "\x1b");
+    EXPECT_EQ(0, pty_wait(r));
+    expect_given_back(r, false, c.reset);
+    pty_close(r);
+  }
+}
+
+TEST(TermQuery, ASuspendedSixelRunSetsMode1070BackAndResetsItWhenContinued) {
+  PtyRun r = start({}, {"--graphics", "sixel"}, 800, 480);
+  ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kAttributesQuery); }));
+  pty_write(r, "\x1b[?1070;1$y\x1b[?63;4c");
+  ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kSixelImage); }));
+  const size_t before = r.out.size();
+  kill(r.pid, SIGTSTP);
+  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o.substr(before), "\x1b[?1049l"); }));
+  EXPECT_TRUE(has(r.out.substr(before), "\x1b[?1070h")) << "given back with the mode as it was";
+  const size_t stopped = r.out.size();
+  kill(r.pid, SIGCONT);
+  // Taken again: the mode reset before the next picture, every colour defined again.
+  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o.substr(stopped), kSixelImage); }));
+  const std::string again = r.out.substr(stopped);
+  const size_t image = again.find(kSixelImage);
+  EXPECT_TRUE(has(again.substr(0, image), "\x1b[?1070l"));
+  pty_read(r, 5, [&](const std::string& o) { return o.find("\x1b\\", stopped + image) != std::string::npos; });
+  EXPECT_TRUE(has(r.out.substr(stopped + image, r.out.find("\x1b\\", stopped + image) - stopped - image), ";2;"));
+  pty_write(r, "\x1b");
+  EXPECT_EQ(0, pty_wait(r));
+  expect_given_back(r, false, true);
+  pty_close(r);
+}
+
 TEST(TermQuery, EveryWayOfEndingGivesTheTerminalBack) {
   struct Way {
     const char* name;
@@ -156,17 +256,32 @@ TEST(TermQuery, EveryWayOfEndingGivesTheTerminalBack) {
   const Way ways[] = {{"Escape", 0},        {"SIGTERM", SIGTERM},         {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},
                       {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},         {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE},
                       {"SIGXCPU", SIGXCPU}, {"SIGRTMIN+2", SIGRTMIN + 2}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
-  for (const char* mode : {"kitty", "sixel", "blocks"})
+  struct Mode {
+    const char* name;
+    const char* answers;  // to the questions asked, if any
+  };
+  // The sixel terminal with mode 1070 set has it reset while the run lasts.
+  const Mode modes[] = {
+      {"kitty", nullptr}, {"sixel", nullptr}, {"sixel", "\x1b[?1070;1$y\x1b[?63;4c"}, {"blocks", nullptr}};
+  for (const Mode& mode : modes)
     for (const Way& w : ways) {
-      SCOPED_TRACE(std::string(mode) + ", " + w.name);
-      PtyRun r = start({std::string("MODE13_GRAPHICS=") + mode}, {}, 800, 480);
+      const bool reset = mode.answers != nullptr;
+      SCOPED_TRACE(std::string(mode.name) + (reset ? " (mode 1070 reset)" : "") + ", " + w.name);
+      PtyRun r = start({std::string("MODE13_GRAPHICS=") + mode.name}, {}, 800, 480);
+      if (reset) {
+        ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kAttributesQuery); }));
+        pty_write(r, mode.answers);
+      }
       ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, "\x1b[?2026l"); }));
+      if (reset) {
+        EXPECT_TRUE(has(r.out, "\x1b[?1070l"));
+      }
       if (w.signal == 0)
         pty_write(r, "\x1b");
       else
         kill(r.pid, w.signal);
       EXPECT_EQ(w.signal == 0 ? 0 : 128 + w.signal, pty_wait(r));
-      expect_given_back(r, std::string(mode) == "kitty");
+      expect_given_back(r, std::string(mode.name) == "kitty", reset);
       pty_close(r);
     }
 }
