@@ -139,6 +139,12 @@ std::string bin_path(const std::string& program) { return std::string(MODE13_BIN
 
 std::string data_path(const std::string& file) { return std::string(MODE13_DATA_DIR) + "/" + file; }
 
+void copy_data_files(const std::string& dir, bool animations) {
+  for (const auto& e : std::filesystem::directory_iterator(MODE13_DATA_DIR))
+    if (animations || e.path().extension() != ".fli")
+      copy_file(e.path().string(), dir + "/" + e.path().filename().string());
+}
+
 std::string linked_data_folder(const std::string& tag, const std::string& missing) {
   std::string dir = make_temp_dir(tag);
   for (const char* name : {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})

@@ -52,6 +52,11 @@ inline unsigned le16(const std::string& b, size_t at) {
 std::string bin_path(const std::string& program);
 std::string data_path(const std::string& file);
 
+// Copies the build's data files into dir: all of them, or with animations
+// false all but the two animations (*.fli), for a test that writes its own
+// in their place.
+void copy_data_files(const std::string& dir, bool animations = true);
+
 // A new folder whose six data files are symbolic links to the build's, but
 // for the one named, which is left out.
 std::string linked_data_folder(const std::string& tag, const std::string& missing = "");
