@@ -104,17 +104,9 @@ class WordDeltaModel : public model::Generator {
 
 TEST_F(WordDeltaModel, WordDeltasMatchTheByteRuleAtEverySize) {
   model::on_each_decode_path([&] {
-    for (const model::Size& size : model::sizes()) {
-      model::Image base = noise(size);
-      for (int t = 0; t < size.tries * 2; t++) {
-        Bytes p = payload(size);
-        maybe_cut(p);
-        model::Image expected = base, image = base;
-        model_word_delta(p, expected);
-        decode_chunk(kFlcSs2, p.data(), p.size(), image.target(true));
-        ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
-      }
-    }
+    match_the_model(
+        kFlcSs2, true, 2, [&](const model::Size& size) { return payload(size); },
+        [](const Bytes& p, model::Image& image, bool) { model_word_delta(p, image); });
   });
 }
 

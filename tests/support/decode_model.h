@@ -92,6 +92,26 @@ struct Generator : ::testing::Test {
     for (uint8_t& v : image.bytes) v = static_cast<uint8_t>(rng());
     return image;
   }
+  // At every size, size.tries x per_try payloads of payload(size), one in
+  // three cut, each decoded as a chunk of the type over a picture of noise
+  // and compared, guards and all, with what model(payload, picture, flc)
+  // makes of the same picture under the same rules. flc_only: the chunk has
+  // only the FLC rules, whatever the size's are.
+  template <typename Payload, typename Model>
+  void match_the_model(uint16_t type, bool flc_only, int per_try, Payload payload, Model model) {
+    for (const Size& size : sizes()) {
+      const bool flc = flc_only || size.flc;
+      Image base = noise(size);
+      for (int t = 0; t < size.tries * per_try; t++) {
+        Bytes p = payload(size);
+        maybe_cut(p);
+        Image expected = base, image = base;
+        model(p, expected, flc);
+        decode_chunk(type, p.data(), p.size(), image.target(flc));
+        ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
+      }
+    }
+  }
 };
 
 }  // namespace model
