@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, pagesWithout, paths,
+  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, openWithout, paths,
   problemsBeyond, recordRgba, runSuite, serve, status, tempDir, waiter,
 } from './support.mjs';
 
@@ -17,6 +17,14 @@ const kScriptQuery = '?record=700&ms=10&key=100:97&key=250:0&key=250:72';
 
 // Waits until fn, run in the page, gives a true value; that value.
 const until = waiter('raf');
+
+// The page at a window of width x height: measure, run in the page once a
+// display refresh has passed since the resize, and what it gave.
+async function measureAt(page, width, height, measure) {
+  await page.setViewport({ width, height });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+  return page.evaluate(measure);
+}
 
 function sha(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
@@ -189,15 +197,14 @@ const tests = {
     await page.goto(`${server.url}/mode13.html`);
     await until(page, () => window.mode13Passes > 0, null, 'a pass');
     for (const [width, height] of [[960, 760], [1600, 600], [500, 1000], [333, 777]]) {
-      await page.setViewport({ width, height });
-      const box = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const box = await measureAt(page, width, height, () => {
         const c = document.getElementById('screen').getBoundingClientRect();
         const s = document.getElementById('stage').getBoundingClientRect();
         const style = getComputedStyle(document.getElementById('screen'));
-        resolve({ c: [c.left, c.top, c.width, c.height], s: [s.left, s.top, s.width, s.height],
-                  rendering: style.imageRendering,
-                  back: getComputedStyle(document.getElementById('stage')).backgroundColor });
-      })));
+        return { c: [c.left, c.top, c.width, c.height], s: [s.left, s.top, s.width, s.height],
+                 rendering: style.imageRendering,
+                 back: getComputedStyle(document.getElementById('stage')).backgroundColor };
+      });
       const [cx, cy, cw, ch] = box.c;
       const [sx, sy, sw, sh] = box.s;
       const at = `${width} x ${height}`;
@@ -421,17 +428,16 @@ const tests = {
     await page.goto(`${server.url}/mode13.html`);
     await until(page, () => window.mode13Passes > 0, null, 'a pass');
     for (const [width, height] of [[200, 150], [390, 844], [320, 240], [960, 760]]) {
-      await page.setViewport({ width, height });
-      const m = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const m = await measureAt(page, width, height, () => {
         const bar = document.getElementById('bar').getBoundingClientRect();
         const button = document.getElementById('full').getBoundingClientRect();
         const hint = document.getElementById('hint');
         const h = hint.getBoundingClientRect();
-        resolve({ bar: [bar.top, bar.bottom, bar.height], button: [button.left, button.right, button.top, button.bottom],
-                  wide: document.documentElement.scrollWidth, lineHeight: parseFloat(getComputedStyle(hint).lineHeight),
-                  hint: [h.height, h.top + h.height / 2, (button.top + button.bottom) / 2],
-                  stage: document.getElementById('stage').getBoundingClientRect().height });
-      })));
+        return { bar: [bar.top, bar.bottom, bar.height], button: [button.left, button.right, button.top, button.bottom],
+                 wide: document.documentElement.scrollWidth, lineHeight: parseFloat(getComputedStyle(hint).lineHeight),
+                 hint: [h.height, h.top + h.height / 2, (button.top + button.bottom) / 2],
+                 stage: document.getElementById('stage').getBoundingClientRect().height };
+      });
       const at = `${width} x ${height}`;
       assert.ok(m.bar[1] <= height + 0.5, `${at}: the bar on the page (${m.bar})`);
       assert.ok(m.button[0] >= 0 && m.button[1] <= width + 0.5 && m.button[2] >= m.bar[0] && m.button[3] <= m.bar[1] + 0.5,
@@ -453,9 +459,7 @@ const tests = {
   async AScriptThatFailsToLoadIsSaidOnThePage(browser) {
     const page = await openPage(browser);
     for (const missing of ['mode13.js', 'mode13-start.js']) {
-      const folder = pagesWithout(missing);
-      page.problems.length = 0;
-      await page.goto(pathToFileURL(path.join(folder, 'mode13.html')).href);
+      const folder = await openWithout(page, missing, 'mode13.html');
       await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${missing}`);
       assert.equal(await page.evaluate(() => document.getElementById('text').textContent), `${missing} could not be loaded`);
       fs.rmSync(folder, { recursive: true });
