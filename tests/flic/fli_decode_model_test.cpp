@@ -39,23 +39,8 @@ void model_lc(const Bytes& p, model::Image& image) {
     auto packets = in.next();
     if (!packets) return;
     size_t out = line_start;
-    for (int k = 0; k < *packets; k++) {
-      auto skip = in.next(), size = in.next();
-      if (!size) return;
-      out += *skip;
-      auto c = static_cast<int8_t>(*size);
-      if (c >= 0) {
-        for (int i = 0; i < c; i++, out++) {
-          auto v = in.next();
-          if (!v) return;
-          image.put(out, *v);
-        }
-      } else {
-        auto v = in.next();
-        if (!v) return;
-        for (int i = 0; i < -c; i++, out++) image.put(out, *v);
-      }
-    }
+    for (int k = 0; k < *packets; k++)
+      if (!model::model_packet(in, image, out, 1)) return;
   }
 }
 

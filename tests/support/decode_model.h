@@ -54,6 +54,35 @@ struct Image {
   DecodeTarget target(bool flc) { return DecodeTarget{bytes.data(), width, height, nullptr, flc}; }
 };
 
+// One packet of the delta chunks, in units of `unit` bytes (1: FLI_LC's,
+// 2: the word delta's): a skip byte, a signed count, then count literal
+// units, or for a negative count one unit repeated -count times, from out
+// on. False when the payload ends inside it; a literal cut short still
+// copies what it holds, a repeated unit cut short writes nothing.
+inline bool model_packet(Cursor& in, Image& image, size_t& out, int unit) {
+  auto skip = in.next(), count = in.next();
+  if (!count) return false;
+  out += *skip;
+  auto c = static_cast<int8_t>(*count);
+  if (c >= 0) {
+    for (int i = 0; i < unit * c; i++, out++) {
+      auto v = in.next();
+      if (!v) return false;
+      image.put(out, *v);
+    }
+    return true;
+  }
+  uint8_t repeated[2];
+  for (int u = 0; u < unit; u++) {
+    auto v = in.next();
+    if (!v) return false;
+    repeated[u] = *v;
+  }
+  for (int i = 0; i < -c; i++)
+    for (int u = 0; u < unit; u++, out++) image.put(out, repeated[u]);
+  return true;
+}
+
 constexpr size_t kGuardBytes = 512;
 
 struct Size {
