@@ -285,6 +285,25 @@ std::vector<std::string> split_records(const std::string& stream) {
   return out;
 }
 
+std::vector<RecordedPass> record_passes(const std::string& dir, int passes, const std::string& ms) {
+  std::vector<std::string> argv = {bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes",
+                                   std::to_string(passes)};
+  if (!ms.empty()) argv.insert(argv.end(), {"--ms-per-pass", ms});
+  argv.insert(argv.end(), {"-o", dir + "/run.raw"});
+  ProcessResult r = run_process(argv, dir);
+  EXPECT_EQ(0, r.status) << r.err;
+  std::vector<RecordedPass> out;
+  for (const std::string& rec : split_records(read_file(dir + "/run.raw"))) {
+    RecordedPass p{std::vector<uint8_t>(rec.begin(), rec.begin() + 64000), std::vector<uint32_t>(256)};
+    for (int i = 0; i < 256; i++) {
+      const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(rec[64000 + i * 4 + k])); };
+      p.rgb[static_cast<size_t>(i)] = c(2) << 16 | c(1) << 8 | c(0);
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "/usr/bin:/bin");

@@ -110,6 +110,16 @@ std::vector<Picture> play_fli(const std::string& path, int count);
 // Splits a stream of records (64000 index bytes + 1024 palette bytes each).
 std::vector<std::string> split_records(const std::string& stream);
 
+// One pass of a record: its 320 x 200 indices and its palette as 0xRRGGBB.
+struct RecordedPass {
+  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> rgb;
+};
+// The first `passes` passes of mode13-record over the build's data files,
+// at ms milliseconds a pass when given, recorded in dir as run.raw; a
+// failed run fails the test.
+std::vector<RecordedPass> record_passes(const std::string& dir, int passes, const std::string& ms = "");
+
 // The full path of a program found on PATH, or "" when there is none.
 std::string find_program(const std::string& name);
 
