@@ -19,6 +19,7 @@
 using fixture::Bytes;
 using fixture::chunk;
 using fixture::frame;
+using fixture::lc;
 
 namespace {
 
@@ -46,14 +47,6 @@ Bytes bare_frame(uint32_t size, uint16_t chunks) {
   bw_u16(b, chunks);
   b.resize(16, 0);
   return b;
-}
-
-Bytes lc(uint16_t first, uint16_t count, const Bytes& lines) {
-  Bytes p;
-  bw_u16(p, first);
-  bw_u16(p, count);
-  p.insert(p.end(), lines.begin(), lines.end());
-  return p;
 }
 
 // A BRUN picture of horizontal stripes, each row three runs.

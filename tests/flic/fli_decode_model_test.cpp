@@ -39,23 +39,8 @@ void model_lc(const Bytes& p, model::Image& image) {
     auto packets = in.next();
     if (!packets) return;
     size_t out = line_start;
-    for (int k = 0; k < *packets; k++) {
-      auto skip = in.next(), size = in.next();
-      if (!size) return;
-      out += *skip;
-      auto c = static_cast<int8_t>(*size);
-      if (c >= 0) {
-        for (int i = 0; i < c; i++, out++) {
-          auto v = in.next();
-          if (!v) return;
-          image.put(out, *v);
-        }
-      } else {
-        auto v = in.next();
-        if (!v) return;
-        for (int i = 0; i < -c; i++, out++) image.put(out, *v);
-      }
-    }
+    for (int k = 0; k < *packets; k++)
+      if (!model::model_packet(in, image, out, 1)) return;
   }
 }
 
@@ -138,17 +123,9 @@ class DecodeModel : public model::Generator {
 
 TEST_F(DecodeModel, LineCompressedDeltasMatchTheByteRuleAtEverySize) {
   model::on_each_decode_path([&] {
-    for (const model::Size& size : model::sizes()) {
-      model::Image base = noise(size);
-      for (int t = 0; t < size.tries * 4; t++) {
-        Bytes p = lc_payload(size.height);
-        maybe_cut(p);
-        model::Image expected = base, image = base;
-        model_lc(p, expected);
-        decode_chunk(kFliLc, p.data(), p.size(), image.target(size.flc));
-        ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
-      }
-    }
+    match_the_model(
+        kFliLc, false, 4, [&](const model::Size& size) { return lc_payload(size.height); },
+        [](const Bytes& p, model::Image& image, bool) { model_lc(p, image); });
   });
 }
 
@@ -185,17 +162,8 @@ TEST(DecodePaths, EveryPathDecodesTheAnimationsAlike) {
 }
 
 TEST_F(DecodeModel, ByteRunPicturesMatchTheByteRuleAtEverySize) {
-  for (const model::Size& size : model::sizes()) {
-    model::Image base = noise(size);
-    for (int t = 0; t < size.tries; t++) {
-      Bytes p = brun_payload(size);
-      maybe_cut(p);
-      model::Image expected = base, image = base;
-      model_brun(p, expected, size.flc);
-      decode_chunk(kFliBrun, p.data(), p.size(), image.target(size.flc));
-      ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
-    }
-  }
+  match_the_model(
+      kFliBrun, false, 1, [&](const model::Size& size) { return brun_payload(size); }, model_brun);
 }
 
 }  // namespace

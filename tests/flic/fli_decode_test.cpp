@@ -13,6 +13,7 @@
 #include "tests/support/core_test.h"
 
 using fixture::Bytes;
+using fixture::lc;
 
 namespace {
 
@@ -76,15 +77,6 @@ TEST_F(FliDecode, BrunLineWithoutPacketsKeepsItsRow) {
     ASSERT_EQ(1, canvas[4 * 320 + x]);
     ASSERT_EQ(1, canvas[6 * 320 + x]);
   }
-}
-
-// An LC payload of one band.
-Bytes lc(uint16_t first, uint16_t count, const Bytes& lines) {
-  Bytes p;
-  bw_u16(p, first);
-  bw_u16(p, count);
-  p.insert(p.end(), lines.begin(), lines.end());
-  return p;
 }
 
 TEST_F(FliDecode, LcSkipsLiteralsRunsAndTheSizeByteEdges) {

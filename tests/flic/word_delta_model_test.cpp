@@ -45,26 +45,8 @@ void model_word_delta(const Bytes& p, model::Image& image) {
       if (!w) return;
     }
     size_t out = y * image.width;
-    for (unsigned k = 0; k < *w; k++) {
-      auto skip = in.next(), count = in.next();
-      if (!count) return;
-      out += *skip;
-      auto c = static_cast<int8_t>(*count);
-      if (c >= 0) {
-        for (int i = 0; i < 2 * c; i++, out++) {
-          auto v = in.next();
-          if (!v) return;
-          image.put(out, *v);
-        }
-      } else {
-        auto lo = in.next(), hi = in.next();
-        if (!hi) return;
-        for (int i = 0; i < -c; i++, out += 2) {
-          image.put(out, *lo);
-          image.put(out + 1, *hi);
-        }
-      }
-    }
+    for (unsigned k = 0; k < *w; k++)
+      if (!model::model_packet(in, image, out, 2)) return;
     if (++y >= image.height) return;
   }
 }
@@ -104,17 +86,9 @@ class WordDeltaModel : public model::Generator {
 
 TEST_F(WordDeltaModel, WordDeltasMatchTheByteRuleAtEverySize) {
   model::on_each_decode_path([&] {
-    for (const model::Size& size : model::sizes()) {
-      model::Image base = noise(size);
-      for (int t = 0; t < size.tries * 2; t++) {
-        Bytes p = payload(size);
-        maybe_cut(p);
-        model::Image expected = base, image = base;
-        model_word_delta(p, expected);
-        decode_chunk(kFlcSs2, p.data(), p.size(), image.target(true));
-        ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
-      }
-    }
+    match_the_model(
+        kFlcSs2, true, 2, [&](const model::Size& size) { return payload(size); },
+        [](const Bytes& p, model::Image& image, bool) { model_word_delta(p, image); });
   });
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,8 +78,7 @@ TEST(DamagedCelRun, SpritesLargerThan65535PixelsStopTheProgram) {
   for (const Case& c : {Case{"plane0.cel", 65535, 2}, Case{"plane1.cel", 300, 300}}) {
     SCOPED_TRACE(c.name);
     std::string dir = make_temp_dir("huge-cel");
-    for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR))
-      copy_file(entry.path().string(), dir + "/" + entry.path().filename().string());
+    copy_data_files(dir);
     Bytes cel(800 + 1000, 5);
     cel[2] = static_cast<uint8_t>(c.width);
     cel[3] = static_cast<uint8_t>(c.width >> 8);

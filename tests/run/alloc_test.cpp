@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -105,8 +104,7 @@ class AllocTest : public ::testing::Test {
   void SetUp() override {
     if (!MODE13_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under a sanitizer";
     dir = make_temp_dir("alloc");
-    for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR))
-      copy_file(entry.path().string(), dir + "/" + entry.path().filename().string());
+    copy_data_files(dir);
     ASSERT_EQ(0, chdir(dir.c_str()));
   }
   void TearDown() override { stop_counting(); }

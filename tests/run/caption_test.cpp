@@ -104,10 +104,7 @@ class CaptionLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = make_temp_dir("caption-loop");
-    for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR)) {
-      std::string name = entry.path().filename().string();
-      if (entry.path().extension() != ".fli") copy_file(entry.path().string(), dir + "/" + name);
-    }
+    copy_data_files(dir, false);
     std::vector<fixture::Bytes> frames = {fixture::marker_frame(1), fixture::marker_frame(2), fixture::marker_frame(3)};
     write_file(dir + "/orbit.fli", fixture::file(2, 0, frames));
     write_file(dir + "/earth.fli", fixture::file(2, 0, frames));

@@ -15,10 +15,7 @@ namespace {
 // animations, but for the file named.
 std::string folder_without(const std::string& missing) {
   std::string dir = make_temp_dir("fatal");
-  for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR)) {
-    std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".fli") copy_file(entry.path().string(), dir + "/" + name);
-  }
+  copy_data_files(dir, false);
   std::vector<fixture::Bytes> frames = {fixture::marker_frame(1), fixture::marker_frame(2)};
   write_file(dir + "/orbit.fli", fixture::file(1, 0, frames));
   write_file(dir + "/earth.fli", fixture::file(1, 0, frames));

@@ -34,10 +34,7 @@ class RunLoop : public ::testing::Test {
     dir = make_temp_dir("loop");
     // The scene's other data files come from the build, the animations are
     // the fixtures.
-    for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR)) {
-      std::string name = entry.path().filename().string();
-      if (name != "orbit.fli" && name != "earth.fli") copy_file(entry.path().string(), dir + "/" + name);
-    }
+    copy_data_files(dir, false);
     write_file(dir + "/orbit.fli", marker_file(10, 5));
     write_file(dir + "/earth.fli", marker_file(30, 5));
     ASSERT_EQ(0, chdir(dir.c_str()));

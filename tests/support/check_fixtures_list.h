@@ -19,6 +19,22 @@ inline std::vector<Damaged> damaged_files() {
   };
   auto frames_file = [&](const std::vector<Bytes>& frames) { return flc::file(64, 40, 100, frames); };
   const std::vector<flc::Picture> p = pictures(64, 40, false);
+  // A zero width and height (the same fields in FLI and FLC) and a zero
+  // speed (at the same offset: FLC's 32 bits, FLI's 16).
+  auto push_header_zeros = [&](const Damaged& base, D no_pixels) {
+    const std::string ext = base.fli ? ".fli" : ".flc";
+    Damaged z = like(base, "zero_width_and_height" + ext, {no_pixels});
+    bw_set_u16(z.bytes, 8, 0);
+    bw_set_u16(z.bytes, 10, 0);
+    out.push_back(z);
+    z = like(base, "speed_zero" + ext, {D::kSpeedZero});
+    if (base.fli)
+      bw_set_u16(z.bytes, kFlcSpeedOffset, 0);
+    else
+      bw_set_u32(z.bytes, kFlcSpeedOffset, 0);
+    z.delay_ms = 0;
+    out.push_back(z);
+  };
 
   Damaged d = like(flc, "size_one_past_end.flc", {D::kSizePastEnd});
   bw_set_u32(d.bytes, 0, static_cast<uint32_t>(d.bytes.size() + 1));
@@ -36,15 +52,7 @@ inline std::vector<Damaged> damaged_files() {
   bw_set_u16(d.bytes, 14, 1);
   out.push_back(d);
 
-  d = like(flc, "zero_width_and_height.flc", {D::kNoPixels});
-  bw_set_u16(d.bytes, 8, 0);
-  bw_set_u16(d.bytes, 10, 0);
-  out.push_back(d);
-
-  d = like(flc, "speed_zero.flc", {D::kSpeedZero});
-  bw_set_u32(d.bytes, kFlcSpeedOffset, 0);
-  d.delay_ms = 0;
-  out.push_back(d);
+  push_header_zeros(flc, D::kNoPixels);
 
   d = like(flc, "frame1_offset_at_frame2.flc", {D::kFrame1Offset});
   bw_set_u32(d.bytes, kFlcOframe1Offset, f2);
@@ -190,15 +198,7 @@ inline std::vector<Damaged> damaged_files() {
     out.push_back(d);
   }
 
-  d = like(fli, "zero_width_and_height.fli", {D::kFliNoPixels});
-  bw_set_u16(d.bytes, 8, 0);
-  bw_set_u16(d.bytes, 10, 0);
-  out.push_back(d);
-
-  d = like(fli, "speed_zero.fli", {D::kSpeedZero});
-  bw_set_u16(d.bytes, 16, 0);
-  d.delay_ms = 0;
-  out.push_back(d);
+  push_header_zeros(fli, D::kFliNoPixels);
 
   {
     std::vector<flc::Picture> q = pictures(320, 200, true);

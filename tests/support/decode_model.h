@@ -54,6 +54,35 @@ struct Image {
   DecodeTarget target(bool flc) { return DecodeTarget{bytes.data(), width, height, nullptr, flc}; }
 };
 
+// One packet of the delta chunks, in units of `unit` bytes (1: FLI_LC's,
+// 2: the word delta's): a skip byte, a signed count, then count literal
+// units, or for a negative count one unit repeated -count times, from out
+// on. False when the payload ends inside it; a literal cut short still
+// copies what it holds, a repeated unit cut short writes nothing.
+inline bool model_packet(Cursor& in, Image& image, size_t& out, int unit) {
+  auto skip = in.next(), count = in.next();
+  if (!count) return false;
+  out += *skip;
+  auto c = static_cast<int8_t>(*count);
+  if (c >= 0) {
+    for (int i = 0; i < unit * c; i++, out++) {
+      auto v = in.next();
+      if (!v) return false;
+      image.put(out, *v);
+    }
+    return true;
+  }
+  uint8_t repeated[2];
+  for (int u = 0; u < unit; u++) {
+    auto v = in.next();
+    if (!v) return false;
+    repeated[u] = *v;
+  }
+  for (int i = 0; i < -c; i++)
+    for (int u = 0; u < unit; u++, out++) image.put(out, repeated[u]);
+  return true;
+}
+
 constexpr size_t kGuardBytes = 512;
 
 struct Size {
@@ -91,6 +120,26 @@ struct Generator : ::testing::Test {
     Image image{s.width, s.height, Bytes(static_cast<size_t>(s.width) * s.height + kGuardBytes)};
     for (uint8_t& v : image.bytes) v = static_cast<uint8_t>(rng());
     return image;
+  }
+  // At every size, size.tries x per_try payloads of payload(size), one in
+  // three cut, each decoded as a chunk of the type over a picture of noise
+  // and compared, guards and all, with what model(payload, picture, flc)
+  // makes of the same picture under the same rules. flc_only: the chunk has
+  // only the FLC rules, whatever the size's are.
+  template <typename Payload, typename Model>
+  void match_the_model(uint16_t type, bool flc_only, int per_try, Payload payload, Model model) {
+    for (const Size& size : sizes()) {
+      const bool flc = flc_only || size.flc;
+      Image base = noise(size);
+      for (int t = 0; t < size.tries * per_try; t++) {
+        Bytes p = payload(size);
+        maybe_cut(p);
+        Image expected = base, image = base;
+        model(p, expected, flc);
+        decode_chunk(type, p.data(), p.size(), image.target(flc));
+        ASSERT_EQ(expected.bytes, image.bytes) << size.name << " payload " << t << ", " << p.size() << " bytes";
+      }
+    }
   }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/encode_fixture.h"
 #include "tests/support/fliwrite_support.h"
 #include "tests/support/picture_changes.h"
 #include "tests/support/support.h"
@@ -52,23 +53,11 @@ inline std::vector<std::string> ffmpeg_records(const std::string& file, size_t r
 
 // Writes an 8-bit indexed PNG of the picture with its whole palette.
 inline void write_indexed_png(const std::string& path, const Picture& p) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(nullptr, f) << path;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colors[256];
+  std::vector<png_color> colors(256);
   for (int e = 0; e < 256; e++)
     colors[e] = png_color{p.palette.rgb[e * 3], p.palette.rgb[e * 3 + 1], p.palette.rgb[e * 3 + 2]};
-  png_set_PLTE(png, info, colors, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < p.height; y++)
-    png_write_row(png, const_cast<png_bytep>(p.pixels.data() + static_cast<size_t>(y) * p.width));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+  encode_fixture::write_png(path,
+                            encode_fixture::PngSpec{p.width, p.height, PNG_COLOR_TYPE_PALETTE, 8, p.pixels, colors});
 }
 
 }  // namespace flc_support

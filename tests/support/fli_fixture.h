@@ -53,6 +53,16 @@ inline Bytes file(uint16_t frames_field, uint16_t speed, const std::vector<Bytes
   return b;
 }
 
+// An FLI_LC payload of one band: count lines from line `first`, their
+// packets as given.
+inline Bytes lc(uint16_t first, uint16_t count, const Bytes& lines) {
+  Bytes p;
+  bw_u16(p, first);
+  bw_u16(p, count);
+  append(p, lines);
+  return p;
+}
+
 // An FLI_COLOR payload of one packet that sets entry `entry` to (r, g, b).
 inline Bytes color_one(uint8_t entry, uint8_t r, uint8_t g, uint8_t bl) {
   Bytes p;

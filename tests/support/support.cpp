@@ -139,6 +139,12 @@ std::string bin_path(const std::string& program) { return std::string(MODE13_BIN
 
 std::string data_path(const std::string& file) { return std::string(MODE13_DATA_DIR) + "/" + file; }
 
+void copy_data_files(const std::string& dir, bool animations) {
+  for (const auto& e : std::filesystem::directory_iterator(MODE13_DATA_DIR))
+    if (animations || e.path().extension() != ".fli")
+      copy_file(e.path().string(), dir + "/" + e.path().filename().string());
+}
+
 std::string linked_data_folder(const std::string& tag, const std::string& missing) {
   std::string dir = make_temp_dir(tag);
   for (const char* name : {"terra.dat", "plane0.cel", "plane1.cel", "plane2.cel", "orbit.fli", "earth.fli"})
@@ -276,6 +282,25 @@ std::vector<std::string> split_records(const std::string& stream) {
   std::vector<std::string> out;
   for (size_t at = 0; at + kRecord <= stream.size(); at += kRecord) out.push_back(stream.substr(at, kRecord));
   if (stream.size() % kRecord != 0) out.push_back(stream.substr(stream.size() - stream.size() % kRecord));
+  return out;
+}
+
+std::vector<RecordedPass> record_passes(const std::string& dir, int passes, const std::string& ms) {
+  std::vector<std::string> argv = {bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes",
+                                   std::to_string(passes)};
+  if (!ms.empty()) argv.insert(argv.end(), {"--ms-per-pass", ms});
+  argv.insert(argv.end(), {"-o", dir + "/run.raw"});
+  ProcessResult r = run_process(argv, dir);
+  EXPECT_EQ(0, r.status) << r.err;
+  std::vector<RecordedPass> out;
+  for (const std::string& rec : split_records(read_file(dir + "/run.raw"))) {
+    RecordedPass p{std::vector<uint8_t>(rec.begin(), rec.begin() + 64000), std::vector<uint32_t>(256)};
+    for (int i = 0; i < 256; i++) {
+      const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(rec[64000 + i * 4 + k])); };
+      p.rgb[static_cast<size_t>(i)] = c(2) << 16 | c(1) << 8 | c(0);
+    }
+    out.push_back(std::move(p));
+  }
   return out;
 }
 

@@ -52,6 +52,11 @@ inline unsigned le16(const std::string& b, size_t at) {
 std::string bin_path(const std::string& program);
 std::string data_path(const std::string& file);
 
+// Copies the build's data files into dir: all of them, or with animations
+// false all but the two animations (*.fli), for a test that writes its own
+// in their place.
+void copy_data_files(const std::string& dir, bool animations = true);
+
 // A new folder whose six data files are symbolic links to the build's, but
 // for the one named, which is left out.
 std::string linked_data_folder(const std::string& tag, const std::string& missing = "");
@@ -104,6 +109,16 @@ std::vector<Picture> play_fli(const std::string& path, int count);
 
 // Splits a stream of records (64000 index bytes + 1024 palette bytes each).
 std::vector<std::string> split_records(const std::string& stream);
+
+// One pass of a record: its 320 x 200 indices and its palette as 0xRRGGBB.
+struct RecordedPass {
+  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> rgb;
+};
+// The first `passes` passes of mode13-record over the build's data files,
+// at ms milliseconds a pass when given, recorded in dir as run.raw; a
+// failed run fails the test.
+std::vector<RecordedPass> record_passes(const std::string& dir, int passes, const std::string& ms = "");
 
 // The full path of a program found on PATH, or "" when there is none.
 std::string find_program(const std::string& name);

@@ -75,10 +75,7 @@ class TermTest : public ::testing::Test {
     ASSERT_FALSE(tmux_path.empty()) << "tmux is not installed (scripts/install-deps.sh installs it)";
     dir = make_temp_dir("term");
     socket = "mode13-test-" + std::to_string(getpid()) + "-" + std::filesystem::path(dir).filename().string();
-    for (const auto& e : std::filesystem::directory_iterator(MODE13_DATA_DIR))
-      if (e.path().extension() != ".fli") copy_file(e.path().string(), dir + "/" + e.path().filename().string());
-    write_file(dir + "/orbit.fli", window_fixture::clock_animation(0));
-    write_file(dir + "/earth.fli", window_fixture::clock_animation(63));
+    window_fixture::write_clock_scene(dir);
   }
   void TearDown() override {
     if (!tmux_path.empty()) tmux({"kill-server"});

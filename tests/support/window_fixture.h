@@ -135,6 +135,13 @@ inline std::string describe(const Playing& p) {
   return std::string(p.earth ? "earth.fli" : "orbit.fli") + " frame " + std::to_string(p.frame);
 }
 
+// The scene's files as built in dir, its animations the clock fixtures.
+inline void write_clock_scene(const std::string& dir) {
+  copy_data_files(dir, false);
+  write_file(dir + "/orbit.fli", clock_animation(0));
+  write_file(dir + "/earth.fli", clock_animation(63));
+}
+
 class WindowTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -144,11 +151,7 @@ class WindowTest : public ::testing::Test {
       ASSERT_FALSE(xvfb::find_program(tool).empty())
           << tool << " is not installed (scripts/install-deps.sh installs it)";
     dir = make_temp_dir("window");
-    // The scene's files as built; the animations are the clock fixtures.
-    for (const auto& e : std::filesystem::directory_iterator(MODE13_DATA_DIR))
-      if (e.path().extension() != ".fli") copy_file(e.path().string(), dir + "/" + e.path().filename().string());
-    write_file(dir + "/orbit.fli", clock_animation(0));
-    write_file(dir + "/earth.fli", clock_animation(63));
+    write_clock_scene(dir);
   }
   void TearDown() override {
     xvfb::stop(demo);
@@ -161,21 +164,9 @@ class WindowTest : public ::testing::Test {
   void start(std::vector<std::string> env = {}) {
     env.push_back("DISPLAY=" + server.display);
     demo = xvfb::spawn({bin_path("mode13")}, dir, env);
-    auto end = xvfb::Clock::now() + std::chrono::seconds(30);
-    while (window.empty() && xvfb::Clock::now() < end) {
-      ASSERT_TRUE(xvfb::running(demo)) << "mode13 ended early: " << err();
-      ProcessResult r = xvfb::x_tool(server, "xdotool", {"search", "--name", "^mode13$"});
-      if (r.status == 0 && !r.out.empty()) window = r.out.substr(0, r.out.find('\n'));
-      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_FALSE(window.empty()) << "no mode13 window within 30 s";
-    // Key presses go to the focused window; no window manager gives focus.
-    while (xvfb::Clock::now() < end) {
-      xvfb::x_tool(server, "xdotool", {"windowfocus", window});
-      if (xvfb::x_tool(server, "xdotool", {"getwindowfocus"}).out == window + "\n") return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    FAIL() << "the mode13 window did not take the focus";
+    std::string why;
+    window = xvfb::await_focused_window(server, demo, "^mode13$", "mode13", &why);
+    ASSERT_FALSE(window.empty()) << why;
   }
 
   xvfb::Geometry geometry() { return xvfb::window_geometry(server, window).value_or(xvfb::Geometry{}); }

@@ -136,6 +136,36 @@ inline ProcessResult x_tool(const Server& s, const std::string& tool, const std:
   return run_process(argv, "", "", {"DISPLAY=" + s.display});
 }
 
+// Waits up to 30 s for a window of the running child whose name matches the
+// pattern (xdotool search --name), then gives it the focus, which key presses
+// need and no window manager gives on the test server. The window's id, or
+// "" and in *why what went wrong (who names the program there).
+inline std::string await_focused_window(const Server& s, Child& c, const std::string& pattern, const std::string& who,
+                                        std::string* why) {
+  auto end = Clock::now() + std::chrono::seconds(30);
+  std::string window;
+  while (window.empty() && Clock::now() < end) {
+    if (!running(c)) {
+      *why = who + " ended early: " + read_file(c.err_path);
+      return "";
+    }
+    ProcessResult r = x_tool(s, "xdotool", {"search", "--name", pattern});
+    if (r.status == 0 && !r.out.empty()) window = r.out.substr(0, r.out.find('\n'));
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (window.empty()) {
+    *why = "no " + who + " window within 30 s";
+    return "";
+  }
+  while (Clock::now() < end) {
+    x_tool(s, "xdotool", {"windowfocus", window});
+    if (x_tool(s, "xdotool", {"getwindowfocus"}).out == window + "\n") return window;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  *why = "the " + who + " window did not take the focus";
+  return "";
+}
+
 struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;
 };

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  differingPixels, openPage, pagesWithout, paths, problemsBeyond, recordRgba, runSuite, tempDir, waiter,
+  differingPixels, openPage, openWithout, paths, problemsBeyond, recordRgba, runSuite, tempDir, waiter,
 } from './support.mjs';
 
 const kRecord = 64000 + 1024;
@@ -350,9 +350,7 @@ const tests = {
   async AMissingScriptIsNamedOnThePage(browser) {
     const page = await openPage(browser);
     for (const missing of ['fli-webp.js', 'fli.js']) {
-      const folder = pagesWithout(missing);
-      page.problems.length = 0;
-      await page.goto(pathToFileURL(path.join(folder, 'fli.html')).href);
+      const folder = await openWithout(page, missing, 'fli.html');
       let want = `${missing} could not be loaded`;
       if (missing === 'fli-webp.js') {
         await until(page, () => typeof window.fliStatus === 'function', null, 'the page');

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, pagesWithout, paths,
+  browserName, canvasPixels, differingPixels, kRecordBytes, nativeRecord, openPage, openWithout, paths,
   problemsBeyond, recordRgba, runSuite, serve, status, tempDir, waiter,
 } from './support.mjs';
 
@@ -17,6 +17,23 @@ const kScriptQuery = '?record=700&ms=10&key=100:97&key=250:0&key=250:72';
 
 // Waits until fn, run in the page, gives a true value; that value.
 const until = waiter('raf');
+
+// A new page of the demo at url once more than `passes` passes have run
+// (what: the wait, as a failure names it).
+async function openPlaying(browser, url, passes, what = `more than ${passes} passes`) {
+  const page = await openPage(browser);
+  await page.goto(url);
+  await until(page, (n) => window.mode13Passes > n, passes, what);
+  return page;
+}
+
+// The page at a window of width x height: measure, run in the page once a
+// display refresh has passed since the resize, and what it gave.
+async function measureAt(page, width, height, measure) {
+  await page.setViewport({ width, height });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+  return page.evaluate(measure);
+}
 
 function sha(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
@@ -74,9 +91,7 @@ const tests = {
   // Keys typed on the browser's keyboard, and a click, reach the demo as
   // bytes; the keys it takes do not scroll or move the focus.
   async RealKeysAndAClickSwitchTheAnimation(browser, server) {
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 20, null, 'twenty passes');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 20);
     assert.equal((await status(page)).playing, 'orbit.fli');
     const before = await canvasPixels(page);
     await page.evaluate(() => {
@@ -131,9 +146,7 @@ const tests = {
 
   // Opened from disk, by double click, without any server.
   async PlaysFromAFileUrl(browser) {
-    const page = await openPage(browser);
-    await page.goto(pathToFileURL(path.join(paths.page, 'mode13.html')).href);
-    await until(page, () => window.mode13Passes > 10, null, 'ten passes');
+    const page = await openPlaying(browser, pathToFileURL(path.join(paths.page, 'mode13.html')).href, 10);
     const lit = differingPixels(await canvasPixels(page), Buffer.alloc(64000 * 4));
     assert.ok(lit > 10000, `the picture is drawn (${lit} pixels not black)`);
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'picture');
@@ -185,19 +198,16 @@ const tests = {
   // The picture is the largest 4:3 box of the space above the bar, centred,
   // nearest-neighbour, on black, at any window shape and after a resize.
   async ThePictureFillsTheWindowAtFourToThreeLetterboxed(browser, server) {
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 0, null, 'a pass');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 0);
     for (const [width, height] of [[960, 760], [1600, 600], [500, 1000], [333, 777]]) {
-      await page.setViewport({ width, height });
-      const box = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const box = await measureAt(page, width, height, () => {
         const c = document.getElementById('screen').getBoundingClientRect();
         const s = document.getElementById('stage').getBoundingClientRect();
         const style = getComputedStyle(document.getElementById('screen'));
-        resolve({ c: [c.left, c.top, c.width, c.height], s: [s.left, s.top, s.width, s.height],
-                  rendering: style.imageRendering,
-                  back: getComputedStyle(document.getElementById('stage')).backgroundColor });
-      })));
+        return { c: [c.left, c.top, c.width, c.height], s: [s.left, s.top, s.width, s.height],
+                 rendering: style.imageRendering,
+                 back: getComputedStyle(document.getElementById('stage')).backgroundColor };
+      });
       const [cx, cy, cw, ch] = box.c;
       const [sx, sy, sw, sh] = box.s;
       const at = `${width} x ${height}`;
@@ -215,9 +225,7 @@ const tests = {
   // Full screen by the button and by Alt+Enter. Escape in full screen only
   // leaves it; the demo goes on until the next Escape.
   async FullScreenByButtonAndAltEnterAndEscapeLeavesItFirst(browser, server) {
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 5, null, 'five passes');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 5);
     const fullId = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
     await page.click('#full');
     await until(page, () => document.fullscreenElement !== null, null, 'full screen by the button');
@@ -243,9 +251,7 @@ const tests = {
 
   // A hidden tab runs no passes; shown again, it goes on without a burst.
   async AHiddenTabPausesAndComesBackWithoutABurst(browser, server) {
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 10, null, 'ten passes');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 10);
     const counts = await page.evaluate(async () => {
       const frames = (n) => new Promise((r) => {
         const step = () => (n-- > 0 ? requestAnimationFrame(step) : r());
@@ -340,9 +346,7 @@ const tests = {
     let release;
     const earth = new Promise((r) => { release = r; });
     const server = await serve(paths.page, { hold: { 'mode13-earth.js': earth } });
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 20, null, 'twenty passes without earth.fli');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 20, 'twenty passes without earth.fli');
     assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^loading earth\.fli/);
     await page.keyboard.press('KeyA');
     const passes = await page.evaluate(() => window.mode13Passes);
@@ -417,21 +421,18 @@ const tests = {
 
   // The bar keeps one line and its button whole from 200 x 150 up.
   async TheBarFitsSmallWindowsAndPhones(browser, server) {
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 0, null, 'a pass');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 0);
     for (const [width, height] of [[200, 150], [390, 844], [320, 240], [960, 760]]) {
-      await page.setViewport({ width, height });
-      const m = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const m = await measureAt(page, width, height, () => {
         const bar = document.getElementById('bar').getBoundingClientRect();
         const button = document.getElementById('full').getBoundingClientRect();
         const hint = document.getElementById('hint');
         const h = hint.getBoundingClientRect();
-        resolve({ bar: [bar.top, bar.bottom, bar.height], button: [button.left, button.right, button.top, button.bottom],
-                  wide: document.documentElement.scrollWidth, lineHeight: parseFloat(getComputedStyle(hint).lineHeight),
-                  hint: [h.height, h.top + h.height / 2, (button.top + button.bottom) / 2],
-                  stage: document.getElementById('stage').getBoundingClientRect().height });
-      })));
+        return { bar: [bar.top, bar.bottom, bar.height], button: [button.left, button.right, button.top, button.bottom],
+                 wide: document.documentElement.scrollWidth, lineHeight: parseFloat(getComputedStyle(hint).lineHeight),
+                 hint: [h.height, h.top + h.height / 2, (button.top + button.bottom) / 2],
+                 stage: document.getElementById('stage').getBoundingClientRect().height };
+      });
       const at = `${width} x ${height}`;
       assert.ok(m.bar[1] <= height + 0.5, `${at}: the bar on the page (${m.bar})`);
       assert.ok(m.button[0] >= 0 && m.button[1] <= width + 0.5 && m.button[2] >= m.bar[0] && m.button[3] <= m.bar[1] + 0.5,
@@ -453,9 +454,7 @@ const tests = {
   async AScriptThatFailsToLoadIsSaidOnThePage(browser) {
     const page = await openPage(browser);
     for (const missing of ['mode13.js', 'mode13-start.js']) {
-      const folder = pagesWithout(missing);
-      page.problems.length = 0;
-      await page.goto(pathToFileURL(path.join(folder, 'mode13.html')).href);
+      const folder = await openWithout(page, missing, 'mode13.html');
       await until(page, () => document.body.dataset.state === 'fatal', null, `the line for ${missing}`);
       assert.equal(await page.evaluate(() => document.getElementById('text').textContent), `${missing} could not be loaded`);
       fs.rmSync(folder, { recursive: true });
@@ -495,9 +494,7 @@ const tests = {
   // server at all on the next.
   async BothPagesWorkOfflineAfterOneVisit(browser) {
     const server = await serve(paths.page);
-    const page = await openPage(browser);
-    await page.goto(`${server.url}/mode13.html`);
-    await until(page, () => window.mode13Passes > 5, null, 'five passes');
+    const page = await openPlaying(browser, `${server.url}/mode13.html`, 5);
     await until(page, async () => {
       if (!navigator.serviceWorker.controller) return false;
       const c = await caches.open('mode13');

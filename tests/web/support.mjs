@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 export const kRecordBytes = 64000 + 1024;
@@ -154,13 +155,16 @@ export async function status(page) {
   return page.evaluate(() => window.mode13Status());
 }
 
-// A copy of build/web without the file `missing`, in a folder of its own,
-// for the tests of a script that does not arrive; and the problems of a
-// page beyond the load errors of that file.
-export function pagesWithout(missing) {
+// For the tests of a script that does not arrive: opens the page `html`
+// from a copy of build/web without the file `missing`, in a folder of its
+// own, the problems seen so far forgotten, and gives that folder; and the
+// problems of a page beyond the load errors of that file.
+export async function openWithout(page, missing, html) {
   const folder = tempDir('mode13-missing-');
   for (const f of fs.readdirSync(paths.page))
     if (f !== missing) fs.copyFileSync(path.join(paths.page, f), path.join(folder, f));
+  page.problems.length = 0;
+  await page.goto(pathToFileURL(path.join(folder, html)).href);
   return folder;
 }
 

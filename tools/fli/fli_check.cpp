@@ -37,8 +37,6 @@ size_t read_up_to(std::FILE* in, std::vector<uint8_t>& out, uint64_t n) {
   return got_all;
 }
 
-uint32_t le32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24; }
-
 }  // namespace
 
 CheckResult flic_check_stream(std::FILE* in, long long length) {
@@ -58,7 +56,8 @@ CheckResult flic_check_stream(std::FILE* in, long long length) {
       walk_cut_header(walk, got);
       break;
     }
-    uint32_t size = le32(frame.data());
+    ByteReader head_reader = byte_reader(frame.data(), frame.size());
+    const uint32_t size = br_u32(head_reader);
     if (size < static_cast<uint32_t>(kFliFrameHeaderBytes)) {
       walk_frame_too_small(walk, size);
       break;

@@ -98,6 +98,20 @@ const char kHelp[] =
   std::exit(2);
 }
 
+// A word of a command's line that no option took: an operand (a lone "-",
+// standard input, is one), or an unknown option.
+std::string operand(const std::string& a) {
+  if (a.size() > 1 && a[0] == '-') usage("unknown option " + a);
+  return a;
+}
+
+// The command's one operand, which a second one would contradict.
+void take_one(const std::string& a, std::string& slot, const char* second) {
+  const std::string word = operand(a);
+  if (!slot.empty()) usage(second);
+  slot = word;
+}
+
 int decode_main(int argc, char** argv) {
   std::string file;
   DecodeOutputs to;
@@ -137,12 +151,8 @@ int decode_main(int argc, char** argv) {
       named = value();
       if (named.empty()) usage(a + " needs a name");
       outputs++;
-    } else if (a.size() > 1 && a[0] == '-') {
-      usage("unknown option " + a);
-    } else if (file.empty()) {
-      file = a;
     } else {
-      usage("decode takes one FILE");
+      take_one(a, file, "decode takes one FILE");
     }
   }
   if (file.empty()) usage("decode needs a FILE");
@@ -173,10 +183,8 @@ int check_main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--quiet" || a == "-q")
       quiet = true;
-    else if (a.size() > 1 && a[0] == '-')
-      usage("unknown option " + a);
     else
-      files.push_back(a);
+      files.push_back(operand(a));
   }
   if (files.empty()) usage("check needs at least one FILE");
   return fli_check_command(files, quiet);
@@ -194,12 +202,8 @@ int fix_main(int argc, char** argv) {
       if (!out.empty()) usage("fix takes one -o");
       out = argv[++i];
       if (out.empty()) usage("-o needs a name");
-    } else if (a.size() > 1 && a[0] == '-') {
-      usage("unknown option " + a);
-    } else if (in.empty()) {
-      in = a;
     } else {
-      usage("fix takes one IN");
+      take_one(a, in, "fix takes one IN");
     }
   }
   if (in.empty() || out.empty()) usage("fix needs IN and -o OUT");
@@ -287,8 +291,7 @@ static int command_main(int argc, char** argv) {
         term = true;
         continue;
       }
-      if (argv[i][0] == '-' && argv[i][1] != '\0') usage(std::string("unknown option ") + argv[i]);
-      files.push_back(argv[i]);
+      files.push_back(operand(argv[i]));
     }
     if (files.empty()) usage("play needs at least one FILE");
     // With no display to open a window on, a terminal plays the files.

@@ -126,28 +126,37 @@ TEST_F(WindowTest, LetterboxesAResizedWindow) {
   ASSERT_NO_FATAL_FAILURE(start());
   // To the corner, so that the wider window stays on the screen.
   xvfb::x_tool(server, "xdotool", {"windowmove", window, "0", "0"});
-  // Wider than 4:3: a 960 x 720 picture with bars of 120 columns each side.
-  xvfb::x_tool(server, "xdotool", {"windowsize", window, "1200", "720"});
-  Shot wide = shot_until([](const Shot& s) {
-    return s.w == 1200 && all_black(s, 0, 0, 120, 720) && majority(s, 120, 20, 123, 700) == kBorder;
-  });
-  ASSERT_EQ(1200, wide.w);
-  EXPECT_TRUE(all_black(wide, 0, 0, 120, 720));
-  EXPECT_TRUE(all_black(wide, 1080, 0, 1200, 720));
-  EXPECT_EQ(kBorder, majority(wide, 120, 20, 123, 700));
-  EXPECT_EQ(kBorder, majority(wide, 1077, 20, 1080, 700));
-  EXPECT_EQ(kBorder, majority(wide, 140, 0, 1060, 4));
-  // Taller than 4:3: bars of 90 rows above and below.
-  xvfb::x_tool(server, "xdotool", {"windowsize", window, "960", "900"});
-  Shot tall = shot_until([](const Shot& s) {
-    return s.h == 900 && all_black(s, 0, 0, 960, 90) && majority(s, 20, 90, 940, 94) == kBorder;
-  });
-  ASSERT_EQ(900, tall.h);
-  EXPECT_TRUE(all_black(tall, 0, 0, 960, 90));
-  EXPECT_TRUE(all_black(tall, 0, 810, 960, 900));
-  EXPECT_EQ(kBorder, majority(tall, 20, 90, 940, 94));
-  EXPECT_EQ(kBorder, majority(tall, 20, 806, 940, 810));
-  EXPECT_EQ(kBorder, majority(tall, 0, 110, 3, 790));
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  struct Case {
+    int w, h;
+    Rect bars[2];    // black
+    Rect border[3];  // the edge's frame colour; the first shows the picture is in place
+  } cases[] = {
+      // clang-format off
+      // Wider than 4:3: a 960 x 720 picture with bars of 120 columns each side.
+      {1200, 720, {{0, 0, 120, 720}, {1080, 0, 1200, 720}},
+                  {{120, 20, 123, 700}, {1077, 20, 1080, 700}, {140, 0, 1060, 4}}},
+      // Taller than 4:3: bars of 90 rows above and below.
+      {960, 900,  {{0, 0, 960, 90}, {0, 810, 960, 900}},
+                  {{20, 90, 940, 94}, {20, 806, 940, 810}, {0, 110, 3, 790}}},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    xvfb::x_tool(server, "xdotool", {"windowsize", window, std::to_string(c.w), std::to_string(c.h)});
+    auto black = [](const Shot& s, const Rect& r) { return all_black(s, r.x0, r.y0, r.x1, r.y1); };
+    auto border = [](const Shot& s, const Rect& r) { return majority(s, r.x0, r.y0, r.x1, r.y1); };
+    Shot s = shot_until([&](const Shot& t) {
+      return t.w == c.w && t.h == c.h && black(t, c.bars[0]) && border(t, c.border[0]) == kBorder;
+    });
+    ASSERT_EQ(c.w, s.w);
+    ASSERT_EQ(c.h, s.h);
+    for (const Rect& r : c.bars) EXPECT_TRUE(black(s, r)) << r.x0 << "," << r.y0 << " to " << r.x1 << "," << r.y1;
+    for (const Rect& r : c.border)
+      EXPECT_EQ(kBorder, border(s, r)) << r.x0 << "," << r.y0 << " to " << r.x1 << "," << r.y1;
+  }
   key("Escape");
   EXPECT_EQ(0, wait_exit());
 }
@@ -160,28 +169,30 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWithSuccess) {
   EXPECT_EQ("", out());
 }
 
+// Once the demo plays, ends its window from outside by an xdotool command
+// and expects the run to end as a closed window does: status 0, nothing
+// printed.
+void expect_quiet_end_after(WindowTest& t, const std::string& command) {
+  ASSERT_TRUE(t.clock_until([](const Playing& p) { return p.valid; }).valid);
+  ProcessResult ended = xvfb::x_tool(t.server, "xdotool", {command, t.window});
+  EXPECT_EQ(0, ended.status) << command << ": " << ended.err;
+  EXPECT_EQ(0, t.wait_exit()) << command;
+  EXPECT_EQ("", t.out()) << command;
+  EXPECT_EQ("", t.err()) << command;
+}
+
 // The window destroyed from outside (xdotool windowclose), not asked to
 // close: the run ends as a closed window does, without X's error report.
 TEST_F(WindowTest, AWindowDestroyedFromOutsideEndsTheRunAsAClosedOne) {
   ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_TRUE(clock_until([](const Playing& p) { return p.valid; }).valid);
-  ProcessResult closed = xvfb::x_tool(server, "xdotool", {"windowclose", window});
-  EXPECT_EQ(0, closed.status) << closed.err;
-  EXPECT_EQ(0, wait_exit());
-  EXPECT_EQ("", out());
-  EXPECT_EQ("", err());
+  expect_quiet_end_after(*this, "windowclose");
 }
 
 // Its connection killed (xdotool windowkill, xkill) the same: status 0 and
 // nothing printed, where Xlib's "X connection ... broken" and status 1 were.
 TEST_F(WindowTest, AWindowWhoseConnectionIsKilledEndsTheRunAsAClosedOne) {
   ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_TRUE(clock_until([](const Playing& p) { return p.valid; }).valid);
-  ProcessResult killed = xvfb::x_tool(server, "xdotool", {"windowkill", window});
-  EXPECT_EQ(0, killed.status) << killed.err;
-  EXPECT_EQ(0, wait_exit());
-  EXPECT_EQ("", out());
-  EXPECT_EQ("", err());
+  expect_quiet_end_after(*this, "windowkill");
 }
 
 TEST_F(WindowTest, AnInvalidPassRateIsReportedOnceAndTheRunGoesOn) {
@@ -247,10 +258,7 @@ TEST_F(WindowTest, PlaysTheBuiltDataFiles) {
 // program that runs without one, and fails.
 TEST(WindowNoDisplay, SaysSoInOneLineAndFails) {
   std::string dir = make_temp_dir("nodisplay");
-  for (const auto& e : std::filesystem::directory_iterator(MODE13_DATA_DIR))
-    if (e.path().extension() != ".fli") copy_file(e.path().string(), dir + "/" + e.path().filename().string());
-  write_file(dir + "/orbit.fli", clock_animation(0));
-  write_file(dir + "/earth.fli", clock_animation(63));
+  write_clock_scene(dir);
   // Started apart, so that a demo that runs after all cannot hang the test.
   xvfb::Child demo = xvfb::spawn({bin_path("mode13")}, dir, {});
   std::optional<int> status = xvfb::wait_exit(demo, 30);

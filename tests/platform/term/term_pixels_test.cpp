@@ -73,27 +73,15 @@ TEST(TermPixels, RowsAreOneAndTwoFifthsAsTallAsColumnsAreWide) {
 }
 
 // Recorded passes as pictures with their colours.
-struct Pass {
-  std::vector<uint8_t> pixels;
-  std::vector<uint32_t> rgb;  // 0xRRGGBB
+struct Pass : RecordedPass {
   PixelFrame frame() const { return PixelFrame{320, 200, pixels.data(), rgb.data()}; }
 };
 
 const std::vector<Pass>& passes() {
   static std::vector<Pass> out = [] {
     std::string dir = make_temp_dir("term-pixels");
-    ProcessResult r = run_process(
-        {bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes", "80", "-o", dir + "/run.raw"}, dir);
-    EXPECT_EQ(0, r.status) << r.err;
     std::vector<Pass> got;
-    for (const std::string& rec : split_records(read_file(dir + "/run.raw"))) {
-      Pass p{std::vector<uint8_t>(rec.begin(), rec.begin() + 64000), std::vector<uint32_t>(256)};
-      for (int i = 0; i < 256; i++) {
-        const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(rec[64000 + i * 4 + k])); };
-        p.rgb[static_cast<size_t>(i)] = c(2) << 16 | c(1) << 8 | c(0);
-      }
-      got.push_back(std::move(p));
-    }
+    for (RecordedPass& p : record_passes(dir, 80)) got.push_back(Pass{std::move(p)});
     std::filesystem::remove_all(dir);
     return got;
   }();

@@ -20,27 +20,7 @@
 
 namespace {
 
-struct Pass {
-  std::vector<uint8_t> pixels;
-  std::vector<uint32_t> rgb;
-};
-
-std::vector<Pass> record(const std::string& dir, int passes, const std::string& ms) {
-  ProcessResult r = run_process({bin_path("mode13-record"), "--data", MODE13_DATA_DIR, "--passes",
-                                 std::to_string(passes), "--ms-per-pass", ms, "-o", dir + "/run.raw"},
-                                dir);
-  EXPECT_EQ(0, r.status) << r.err;
-  std::vector<Pass> out;
-  for (const std::string& rec : split_records(read_file(dir + "/run.raw"))) {
-    Pass p{std::vector<uint8_t>(rec.begin(), rec.begin() + 64000), std::vector<uint32_t>(256)};
-    for (int i = 0; i < 256; i++) {
-      const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(rec[64000 + i * 4 + k])); };
-      p.rgb[static_cast<size_t>(i)] = c(2) << 16 | c(1) << 8 | c(0);
-    }
-    out.push_back(std::move(p));
-  }
-  return out;
-}
+using Pass = RecordedPass;
 
 // Sixel carries whole percentages; xterm makes them X's 16-bit components,
 // of which a 24-bit screen keeps the high 8 bits.
@@ -128,7 +108,7 @@ void shows_the_record(const Terminal& t) {
   const std::string dir = test_temp_dir("xterm");
   // Four passes a second: each pass moves the animation on by one frame,
   // as the record at 250 ms a pass does, whatever the moment.
-  const std::vector<Pass> passes = record(dir, 400, "250");
+  const std::vector<Pass> passes = record_passes(dir, 400, "250");
   ASSERT_EQ(400u, passes.size());
   std::vector<std::string> argv = t.argv;
   argv.insert(argv.end(), {"sh", "-c",

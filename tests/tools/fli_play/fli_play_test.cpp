@@ -46,6 +46,11 @@ Bytes frames_file(int w = 30, int h = 20) {
   return flc::file(w, h, 40, frames);
 }
 
+int frame_in(const std::string& title) {
+  size_t at = title.find(", frame ");
+  return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + 8);
+}
+
 class FliPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,20 +70,17 @@ class FliPlayTest : public ::testing::Test {
     std::vector<std::string> argv = {bin_path("fli"), "play"};
     argv.insert(argv.end(), files.begin(), files.end());
     play = xvfb::spawn(argv, dir, {"DISPLAY=" + server.display});
-    auto end = xvfb::Clock::now() + std::chrono::seconds(30);
-    while (window.empty() && xvfb::Clock::now() < end) {
-      ASSERT_TRUE(xvfb::running(play)) << "fli play ended early: " << read_file(play.err_path);
-      ProcessResult r = xvfb::x_tool(server, "xdotool", {"search", "--name", "^fli play: "});
-      if (r.status == 0 && !r.out.empty()) window = r.out.substr(0, r.out.find('\n'));
-      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_FALSE(window.empty()) << "no window within 30 s";
-    while (xvfb::Clock::now() < end) {
-      xvfb::x_tool(server, "xdotool", {"windowfocus", window});
-      if (xvfb::x_tool(server, "xdotool", {"getwindowfocus"}).out == window + "\n") return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    FAIL() << "the window did not take the focus";
+    std::string why;
+    window = xvfb::await_focused_window(server, play, "^fli play: ", "fli play", &why);
+    ASSERT_FALSE(window.empty()) << why;
+  }
+  // Starts the player on frames.flc and pauses it at once; k: the frame it
+  // stopped on.
+  void start_paused(int& k) {
+    ASSERT_NO_FATAL_FAILURE(start({"frames.flc"}));
+    key("space");
+    k = frame_in(title_with("(paused)"));
+    ASSERT_GE(k, 1);
   }
   std::string title() { return xvfb::x_tool(server, "xdotool", {"getwindowname", window}).out; }
   // The title once it holds `part`, or the last one after 20 s.
@@ -112,11 +114,6 @@ class FliPlayTest : public ::testing::Test {
   xvfb::Child play;
   std::string dir, window;
 };
-
-int frame_in(const std::string& title) {
-  size_t at = title.find(", frame ");
-  return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + 8);
-}
 
 TEST_F(FliPlayTest, KeysPauseStepBothWaysRestartAndMoveBetweenFiles) {
   ASSERT_NO_FATAL_FAILURE(start({"frames.flc", "orbit.fli"}));
@@ -159,10 +156,8 @@ TEST_F(FliPlayTest, KeysPauseStepBothWaysRestartAndMoveBetweenFiles) {
 }
 
 TEST_F(FliPlayTest, APictureTooSmallToFillTheWindowKeepsWholeStepsBetweenBlackBars) {
-  ASSERT_NO_FATAL_FAILURE(start({"frames.flc"}));
-  key("space");
-  int k = frame_in(title_with("(paused)"));
-  ASSERT_GE(k, 1);
+  int k = 0;
+  ASSERT_NO_FATAL_FAILURE(start_paused(k));
   xvfb::x_tool(server, "xdotool", {"windowsize", window, "100", "100"});
   // Three steps of 30 x 20 fit 100 x 100: 90 x 60 from (5, 20).
   EXPECT_EQ(0u, pixel_until(50, 10, 0));
@@ -175,10 +170,8 @@ TEST_F(FliPlayTest, APictureTooSmallToFillTheWindowKeepsWholeStepsBetweenBlackBa
 }
 
 TEST_F(FliPlayTest, FAndAltEnterToggleFullScreen) {
-  ASSERT_NO_FATAL_FAILURE(start({"frames.flc"}));
-  key("space");
-  int k = frame_in(title_with("(paused)"));
-  ASSERT_GE(k, 1);
+  int k = 0;
+  ASSERT_NO_FATAL_FAILURE(start_paused(k));
   key("f");
   // With no window manager on the test server the X window keeps its size
   // while SDL draws for the whole 1280 x 1024 screen (as the demo's window

@@ -19,10 +19,7 @@ namespace {
 // Two short animations of our own beside the other data files of the build.
 std::string data_folder() {
   std::string dir = make_temp_dir("record");
-  for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR)) {
-    std::string name = entry.path().filename().string();
-    if (name != "orbit.fli" && name != "earth.fli") copy_file(entry.path().string(), dir + "/" + name);
-  }
+  copy_data_files(dir, false);
   for (int file = 0; file < 2; file++) {
     std::vector<Picture> images(3, fli_picture());
     for (int i = 0; i < 3; i++) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,8 +55,7 @@ TEST(RecordServed, MappedAnimationsRecordWhatTheDiskGives) {
     for (size_t cut : {whole.size(), size_t{0}, size_t{200}, whole.size() / 3, whole.size() - 1}) {
       SCOPED_TRACE(std::string(name) + " of " + std::to_string(cut) + " bytes");
       std::string dir = make_temp_dir("served-run");
-      for (const auto& entry : std::filesystem::directory_iterator(MODE13_DATA_DIR))
-        copy_file(entry.path().string(), dir + "/" + entry.path().filename().string());
+      copy_data_files(dir);
       write_file(dir + "/" + name, whole.substr(0, cut));
       ProcessResult r = run_process({bin_path("mode13-record"), "--passes", std::to_string(kPasses), "--ms-per-pass",
                                      "100", "--key", "250:32", "-o", "out.raw"},
