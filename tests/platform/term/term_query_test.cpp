@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,17 +232,23 @@ TEST(TermQuery, ASuspendedSixelRunSetsMode1070BackAndResetsItWhenContinued) {
   ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) { return has(o, kSixelImage); }));
   const size_t before = r.out.size();
   kill(r.pid, SIGTSTP);
-  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o.substr(before), "\x1b[?1049l"); }));
+  size_t back = std::string::npos;
+  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) {
+    back = o.find("\x1b[?1049l", before);
+    return back != std::string::npos;
+  }));
   EXPECT_TRUE(has(r.out.substr(before), "\x1b[?1070h")) << "given back with the mode as it was";
-  const size_t stopped = r.out.size();
   kill(r.pid, SIGCONT);
-  // Taken again: the mode reset before the next picture, every colour defined again.
-  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return has(o.substr(stopped), kSixelImage); }));
-  const std::string again = r.out.substr(stopped);
-  const size_t image = again.find(kSixelImage);
-  EXPECT_TRUE(has(again.substr(0, image), "\x1b[?1070l"));
-  pty_read(r, 5, [&](const std::string& o) { return o.find("\x1b\\", stopped + image) != std::string::npos; });
-  EXPECT_TRUE(has(r.out.substr(stopped + image, r.out.find("\x1b\\", stopped + image) - stopped - image), ";2;"));
+  // Taken again: the mode reset before the next picture, every colour
+  // defined again. Looked for from the give-back on: a run started in a
+  // session of its own may not stop at all (the stop of an orphaned process
+  // group is dropped), and take the terminal again in the same read.
+  const size_t taken = back + std::strlen("\x1b[?1049l");
+  ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) { return o.find(kSixelImage, taken) != std::string::npos; }));
+  const size_t image = r.out.find(kSixelImage, taken);
+  EXPECT_TRUE(has(r.out.substr(taken, image - taken), "\x1b[?1070l"));
+  pty_read(r, 5, [&](const std::string& o) { return o.find("\x1b\\", image) != std::string::npos; });
+  EXPECT_TRUE(has(r.out.substr(image, r.out.find("\x1b\\", image) - image), ";2;"));
   pty_write(r, "\x1b");
   EXPECT_EQ(0, pty_wait(r));
   expect_given_back(r, false, true);
