@@ -1,7 +1,8 @@
-// A pass of the frame loop against its floor. Every pass copies two full
-// images (canvas to back buffer, back buffer to the screen); the rest of the
-// pass (the pacing test, the planes, the caption, the key test) should cost
-// less than those copies again.
+// A pass of the frame loop against its floor, two full-image copies (canvas
+// to back buffer, back buffer to the screen), what a pass that presents by
+// copying must at least do. The pass copies canvas to the back buffer and
+// presents by a page flip; the rest of it (the pacing test, the planes, the
+// caption, the key test) should cost less than the two copies again.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ BENCHMARK(BM_TwoCopies);
 
 // A whole pass on the headless host with the virtual clock held, so that no
 // frame falls due: fli_step's pacing test, compose_base, the scene,
-// present_frame and the key test.
+// present_page and the key test.
 void BM_Pass(benchmark::State& state) {
   std::string why;
   if (!bench_start_run(why)) return state.SkipWithError(why.c_str());
@@ -57,7 +58,7 @@ void BM_Pass(benchmark::State& state) {
     bool go_on = run_pass();
     benchmark::DoNotOptimize(go_on);
   }
-  state.SetBytesProcessed(state.iterations() * 2 * kScreenBytes);
+  state.SetBytesProcessed(state.iterations() * kScreenBytes);
 }
 BENCHMARK(BM_Pass);
 

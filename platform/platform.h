@@ -10,6 +10,8 @@
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+// The adapter's window at A000h, which holds the screen memory of mode 13h.
+constexpr int kScreenPageBytes = 65536;
 
 constexpr uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 constexpr uint8_t kModeText = 0x03;      // 80 x 25 colour text
@@ -43,6 +45,16 @@ void platform_port_write(uint16_t port, uint8_t value);
 
 // Copies 64000 bytes into the screen memory; what is written shows at once.
 void platform_screen_copy(const uint8_t* pixels);
+
+// Shows the picture at *page as platform_screen_copy would show a copy of it,
+// by making that block the screen memory itself, and hands back in *page the
+// memory shown before, its bytes as they were: the adapter's own
+// (kScreenPageBytes), or the block an earlier flip handed in, so that a
+// caller flipping blocks of one size gets back blocks of at least that size.
+// A block handed in stays its owner's and must outlive its time on the
+// screen, which ends with the flip that hands it back or with a mode set (a
+// mode set shows the adapter's own memory again).
+void platform_screen_flip(uint8_t** page);
 
 // True when at least one key byte can be read without waiting.
 bool platform_key_test();

@@ -47,6 +47,7 @@ const VgaState& vga_state() { return vga; }
 
 void vga_reset() {
   std::memset(&vga, 0, sizeof vga);
+  vga.screen = vga.memory;
   vga.mode = kModeText;
   load_default_palette();
   key_head = 0;
@@ -103,7 +104,8 @@ void platform_set_video_mode(uint8_t mode) {
   vga.mode = mode;
   // A mode set clears the screen memory and reloads the default palette; the
   // DAC's own write index is not part of what the BIOS promises, start it at 0.
-  std::memset(vga.screen, 0, sizeof vga.screen);
+  vga.screen = vga.memory;
+  std::memset(vga.screen, 0, kScreenBytes);
   load_default_palette();
   vga.dac_index = 0;
   vga.dac_component = 0;
@@ -125,6 +127,13 @@ void platform_port_write(uint16_t port, uint8_t value) {
 
 void platform_screen_copy(const uint8_t* pixels) {
   std::memcpy(vga.screen, pixels, kScreenBytes);
+  host_screen_changed();
+}
+
+void platform_screen_flip(uint8_t** page) {
+  uint8_t* shown = vga.screen;
+  vga.screen = *page;
+  *page = shown;
   host_screen_changed();
 }
 

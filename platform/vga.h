@@ -12,10 +12,13 @@ struct VgaState {
   uint8_t dac[256 * 3];   // red, green, blue per entry, 6-bit components
   uint8_t dac_index;      // entry that the next component goes to
   uint8_t dac_component;  // 0 red, 1 green, 2 blue
+  // The screen memory shown, kScreenBytes: the adapter's own memory below,
+  // or the block the last platform_screen_flip handed in.
+  uint8_t* screen;
   // On a cache line, as the blocks of vga_block are: a copy between two
   // pictures whose addresses differ by a few bytes within a page can run
   // many times slower.
-  alignas(64) uint8_t screen[kScreenBytes];
+  alignas(64) uint8_t memory[kScreenPageBytes];
 };
 
 // The adapter as it stands now.

@@ -1,6 +1,7 @@
 #include "run/caption.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "gfx/johab.h"
 
@@ -11,6 +12,26 @@ namespace {
 
 uint32_t seed = 1;
 
+// The caption of the last name drawn. The name changes only when a key
+// switches the animation, and formatting it again every pass cost more
+// than drawing its glyphs; a name too long to hold is formatted each time.
+struct HeldCaption {
+  char name[13];  // with its terminator; empty before any
+  char text[kCaptionBufferBytes];
+};
+HeldCaption held{};
+
+const char* caption_for(const char* name, char (&scratch)[kCaptionBufferBytes]) {
+  if (std::strncmp(held.name, name, sizeof held.name) == 0 && held.name[0] != '\0') return held.text;
+  if (std::strlen(name) >= sizeof held.name) {
+    format_caption(name, scratch);
+    return scratch;
+  }
+  std::strcpy(held.name, name);
+  format_caption(name, held.text);
+  return held.text;
+}
+
 }  // namespace
 
 void format_caption(const char* name, char out[kCaptionBufferBytes]) {
@@ -18,8 +39,8 @@ void format_caption(const char* name, char out[kCaptionBufferBytes]) {
 }
 
 void draw_caption(uint8_t* dst, const char* name) {
-  char caption[kCaptionBufferBytes];
-  format_caption(name, caption);
+  char scratch[kCaptionBufferBytes];
+  const char* caption = caption_for(name, scratch);
   const auto colour = static_cast<uint16_t>(next_random() % 256);
   draw_text(dst, kCaptionX, kCaptionY, colour, caption);
 }

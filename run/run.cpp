@@ -43,7 +43,7 @@ bool run_pass() {
   // The scene is drawn here, over the animation.
   draw_planes(back_buffer);
   draw_caption(back_buffer, name.text);
-  present_frame();
+  present_page();
   if (platform_key_test()) {
     run.last_key = platform_key_read();
     run.selected_animation = run.selected_animation == 1 ? 0 : 1;

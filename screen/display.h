@@ -25,7 +25,8 @@ extern uint8_t* canvas;
 // black around it.
 void display_open();
 
-// Frees both buffers and returns to the 80 x 25 text mode.
+// Returns to the 80 x 25 text mode (the adapter then shows its own memory
+// again) and frees both buffers.
 void display_close();
 
 // Loads palette entries first..last (inclusive, compared as signed 16-bit
@@ -39,3 +40,10 @@ void compose_base();
 
 // Copies the first 64000 bytes of back_buffer to the screen.
 void present_frame();
+
+// Shows what present_frame would, without the copy: back_buffer's block
+// becomes the screen memory (platform_screen_flip), and the block shown
+// before becomes back_buffer, its bytes left to the next compose_base. The
+// frame loop presents so; back_buffer is then one of two blocks of at least
+// kBackBufferBytes, and only the one display_open allocated is freed.
+void present_page();

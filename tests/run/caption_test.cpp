@@ -72,6 +72,27 @@ TEST(Caption, TheGeneratorRunsTheSameSequenceFromSeedOne) {
   EXPECT_EQ(256, distinct_low);
 }
 
+// The caption is formatted only when its name changes: each drawing must be
+// that of its own name, across switches, a name of the most characters held
+// and one a character longer than that.
+TEST(Caption, EachDrawingIsThatOfItsOwnNameAcrossNameChanges) {
+  headless_reset(10);
+  load_font(data_path("terra.dat").c_str());
+  random_reset();
+  const char* const names[] = {"orbit.fli",    "earth.fli",     "earth.fli",    "orbit.fli",
+                               "abcdefghijkl", "abcdefghijklm", "abcdefghijkl", "orbit.fli"};
+  int call = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> got(kBackBufferBytes), want(kBackBufferBytes);
+    draw_caption(got.data(), name);
+    char text[kCaptionBufferBytes];
+    format_caption(name, text);
+    draw_text(want.data(), kCaptionX, kCaptionY, static_cast<uint16_t>(kFirstTenColours[call++]), text);
+    EXPECT_TRUE(got == want);
+  }
+}
+
 // With every glyph solid the caption fills its box: 184 pixels wide from
 // column 10, rows 10 to 25, in the generator's next colour, nothing beside.
 TEST(Caption, TheLineCoversColumns10To193OfRows10To25) {

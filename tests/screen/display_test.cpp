@@ -84,6 +84,33 @@ TEST_F(DisplayTest, HiddenTailOfBackBufferNeverReachesTheScreen) {
   EXPECT_EQ(9, back_buffer[kBackBufferBytes - 1]);
 }
 
+// The frame loop presents by flipping pages: each pass's picture shows as a
+// copy would show it, and the block the next pass draws into is never the
+// one on the screen, whichever of the two blocks each is.
+TEST_F(DisplayTest, APageFlipShowsThePictureAndTheNextDrawingLeavesTheScreenAlone) {
+  const VgaState& vga = vga_state();
+  for (int pass = 0; pass < 5; pass++) {
+    SCOPED_TRACE(pass);
+    std::memset(canvas, 10 + pass, kScreenBytes);
+    compose_base();
+    back_buffer[pass * 1000] = 99;
+    back_buffer[kBackBufferBytes - 1] = 98;  // the hidden tail is writable in either block
+    const uint8_t* drawn = back_buffer;
+    const uint8_t* shown_before = vga.screen;
+    present_page();
+    EXPECT_EQ(drawn, vga.screen);
+    EXPECT_EQ(shown_before, back_buffer);
+    ASSERT_NE(vga.screen, back_buffer);
+    std::memset(back_buffer, 0x55, kBackBufferBytes);
+    for (int i = 0; i < kScreenBytes; i++) ASSERT_EQ(i == pass * 1000 ? 99 : 10 + pass, vga.screen[i]) << "byte " << i;
+  }
+  // A mode set shows the adapter's own memory again, so the blocks the
+  // display frees are never on the screen.
+  display_close();
+  EXPECT_EQ(vga.memory, vga.screen);
+  display_open();
+}
+
 TEST(DisplayModes, OpenEntersGraphicsWithDefaultPaletteAndCloseReturnsToText) {
   headless_reset(10);
   display_open();
