@@ -36,8 +36,10 @@ void base64(std::string& out, const uint8_t* p, size_t n) {
 }
 
 // The rectangle's pixels, compressed, as commands: the first with keys,
-// those after it carrying only whether more follow.
-void commands(KittyRenderer& r, const std::string& keys, std::string& out) {
+// those after it only the keys in again and whether more follow. A frame's
+// data must say a=f in every chunk: kitty takes a later chunk without it
+// for a new image's data, and image 1 becomes the rectangle.
+void commands(KittyRenderer& r, const std::string& keys, const char* again, std::string& out) {
   // One compressor for every command: making one costs more than a small
   // rectangle's compression. Raw deflate, the zlib header and checksum put
   // round it here: gather sums a row shown twice without reading it again.
@@ -64,7 +66,7 @@ void commands(KittyRenderer& r, const std::string& keys, std::string& out) {
     const size_t n = std::min<size_t>(kBytes, size - at);
     const bool more = at + n < size;
     out += "\x1b_G";
-    if (at == 0) out += keys + ",";
+    out += at == 0 ? keys + "," : again;
     out += more ? "m=1;" : "m=0;";
     base64(out, r.packed.data() + at, n);
     out += "\x1b\\";
@@ -124,7 +126,7 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     commands(r,
              "a=T,i=1,q=2,C=1,f=24,o=z,s=" + n(layout.w) + ",v=" + n(layout.h) + ",X=" + n(layout.x % layout.cell_w) +
                  ",Y=" + n(layout.y % layout.cell_h),
-             out);
+             "", out);
     r.placed = true;
     return static_cast<int64_t>(layout.w) * layout.h;
   }
@@ -146,7 +148,7 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
       commands(
           r,
           "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(run.x0) + ",y=" + n(y0) + ",s=" + n(run.x1 - run.x0) + ",v=" + n(y1 - y0),
-          out);
+          "a=f,", out);
       sent += static_cast<int64_t>(run.x1 - run.x0) * (y1 - y0);
     }
   }

@@ -2,10 +2,11 @@
 // Ghostty): sent once whole as image 1, placed at its pixel within its
 // first cell, and from then on as the rectangles that changed (in bands two
 // cells tall, the stretches of each that changed), written into the image's
-// frame in place. The pixels go as 24-bit RGB, exactly the
-// DAC's colours, compressed with zlib and carried in base64, in chunks of
-// at most 4096 characters as the protocol wants them. Every command asks
-// the terminal not to answer (q=2), so that no answer lands among the keys.
+// frame in place. The pixels go as 24-bit RGB, exactly the DAC's colours,
+// compressed with zlib and carried in base64, in chunks of at most 4096
+// characters as the protocol wants them (each chunk of a frame's data
+// saying a=f again). Every command asks the terminal not to answer (q=2),
+// so that no answer lands among the keys.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
 // A model of what a kitty terminal holds after the commands of a stream:
 // image 1 as placed (a=T) and edited in place (a=f, r=1), its payload read
-// back from base64 and zlib here, and every way the stream strays from
-// that noted in error.
+// back from base64 and zlib here (in chunks: those after the first carry
+// only m and q, and a=f again for a frame), and every way the stream
+// strays from that noted in error.
 #pragma once
 #include <zlib.h>
 
@@ -85,7 +86,18 @@ inline void kitty_apply(KittyModel& m, const std::string& stream) {
     m.commands++;
     const size_t semi = body.find(';');
     auto keys = keys_of(body.substr(0, semi));
-    if (payload.empty() && first.empty()) first = keys;
+    if (first.empty()) {
+      first = keys;
+    } else {
+      // A chunk after the first carries only m and q, and a=f when it goes
+      // on with a frame's data: kitty takes a chunk without it as data of
+      // a new image, which then takes the frame's size in place of image 1.
+      const bool frame = first["a"] == "f";
+      for (const auto& [key, value] : keys)
+        if (key != "m" && key != "q" && !(key == "a" && frame && value == "f"))
+          m.error += "a chunk after the first with " + key + "=" + value + "; ";
+      if (frame && keys["a"] != "f") m.error += "a frame's later chunk without a=f; ";
+    }
     if (semi != std::string::npos) payload += body.substr(semi + 1);
     if (keys["m"] == "1") continue;
     auto k = first;
