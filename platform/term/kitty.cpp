@@ -203,10 +203,11 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     r.placed = true;
     return static_cast<int64_t>(layout.w) * layout.h;
   }
-  // In bands of the image two cells tall, the stretches that changed,
+  // In bands of the image three cells tall (fewer rows sent than in taller
+  // ones, fewer commands than in shorter), the stretches that changed,
   // each written into the frame in place.
   int64_t sent = 0;
-  const int band = std::max(1, 2 * layout.cell_h);
+  const int band = std::max(1, 3 * layout.cell_h);
   for (int y0 = 0; y0 < layout.h; y0 += band) {
     const int y1 = std::min(layout.h, y0 + band);
     bool any = false;

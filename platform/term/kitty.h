@@ -1,6 +1,6 @@
 // A picture through the kitty graphics protocol (kitty, WezTerm, Konsole,
 // Ghostty): sent once whole as image 1, placed at its pixel within its
-// first cell, and from then on as the rectangles that changed (in bands two
+// first cell, and from then on as the rectangles that changed (in bands three
 // cells tall, the stretches of each that changed), written into the image's
 // frame in place. The whole picture goes as 24-bit RGB compressed with zlib;
 // each rectangle as a PNG of 8-bit palette indices, its palette only the
