@@ -175,6 +175,23 @@ size_t png(KittyRenderer& r, int w, int h) {
   return png_chunk(v, at, "IEND", at + 8);
 }
 
+// Layout rows [*top, *bottom) cut down to those that show a changed pixel
+// in the stretch's columns: the rows above and below it that a plane left
+// alone need not go again.
+void changed_rows(const KittyRenderer& r, const PixelRun& run, int* top, int* bottom) {
+  const PixelScaler& s = r.scaler;
+  const size_t c0 = static_cast<size_t>(s.src_col[static_cast<size_t>(run.x0)]);
+  const size_t c1 = static_cast<size_t>(s.src_col[static_cast<size_t>(run.x1 - 1)]) + 1;
+  const auto changed = [&](int y) {
+    const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
+    if (r.hi[row] <= static_cast<int>(c0) || r.lo[row] >= static_cast<int>(c1)) return false;
+    const uint8_t* c = r.shown.changed.data() + row * static_cast<size_t>(s.src_w);
+    return std::find(c + c0, c + c1, uint8_t{1}) != c + c1;
+  };
+  while (*top < *bottom && !changed(*top)) ++*top;
+  while (*bottom > *top && !changed(*bottom - 1)) --*bottom;
+}
+
 std::string n(int v) { return std::to_string(v); }
 
 }  // namespace
@@ -204,8 +221,8 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     return static_cast<int64_t>(layout.w) * layout.h;
   }
   // In bands of the image three cells tall (fewer rows sent than in taller
-  // ones, fewer commands than in shorter), the stretches that changed,
-  // each written into the frame in place.
+  // ones, fewer commands than in shorter), the stretches that changed, each
+  // cut to the rows that changed in it and written into the frame in place.
   int64_t sent = 0;
   const int band = std::max(1, 3 * layout.cell_h);
   for (int y0 = 0; y0 < layout.h; y0 += band) {
@@ -218,10 +235,13 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     if (!any) continue;
     changed_runs(s, r.shown, y0, y1, kStep, kJoinSteps, r.runs);
     for (const PixelRun& run : r.runs) {
-      gather_indexed(r, f, run.x0, run.x1, y0, y1);
-      commands(r, png(r, run.x1 - run.x0, y1 - y0), "a=f,i=1,r=1,q=2,f=100,x=" + n(run.x0) + ",y=" + n(y0), "a=f,",
-               out);
-      sent += static_cast<int64_t>(run.x1 - run.x0) * (y1 - y0);
+      int top = y0, bottom = y1;
+      changed_rows(r, run, &top, &bottom);
+      if (top == bottom) continue;
+      gather_indexed(r, f, run.x0, run.x1, top, bottom);
+      commands(r, png(r, run.x1 - run.x0, bottom - top), "a=f,i=1,r=1,q=2,f=100,x=" + n(run.x0) + ",y=" + n(top),
+               "a=f,", out);
+      sent += static_cast<int64_t>(run.x1 - run.x0) * (bottom - top);
     }
   }
   if (sent == 0) return 0;

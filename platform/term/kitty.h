@@ -1,14 +1,15 @@
 // A picture through the kitty graphics protocol (kitty, WezTerm, Konsole,
 // Ghostty): sent once whole as image 1, placed at its pixel within its
-// first cell, and from then on as the rectangles that changed (in bands three
-// cells tall, the stretches of each that changed), written into the image's
-// frame in place. The whole picture goes as 24-bit RGB compressed with zlib;
-// each rectangle as a PNG of 8-bit palette indices, its palette only the
-// colours it shows, so that the compressor reads a third of the bytes. Both
-// are exactly the DAC's colours, carried in base64, in chunks of at most
-// 4096 characters as the protocol wants them (each chunk of a frame's data
-// saying a=f again). Every command asks the terminal not to answer (q=2),
-// so that no answer lands among the keys.
+// first cell, and from then on as the rectangles that changed (in bands
+// three cells tall, the stretches of each that changed, cut to the rows
+// that changed), written into the image's frame in place. The whole picture
+// goes as 24-bit RGB compressed with zlib; each rectangle as a PNG of 8-bit
+// palette indices, its palette only the colours it shows, so that the
+// compressor reads a third of the bytes. Both are exactly the DAC's
+// colours, carried in base64, in chunks of at most 4096 characters as the
+// protocol wants them (each chunk of a frame's data saying a=f again).
+// Every command asks the terminal not to answer (q=2), so that no answer
+// lands among the keys.
 #pragma once
 #include <cstdint>
 #include <string>
