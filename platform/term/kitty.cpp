@@ -35,36 +35,41 @@ void base64(std::string& out, const uint8_t* p, size_t n) {
   }
 }
 
-// The rectangle's pixels, compressed, as commands: the first with keys,
-// those after it carrying only whether more follow.
-void commands(KittyRenderer& r, const std::string& keys, std::string& out) {
+// r.rgb as a zlib stream in r.packed from at on; returns where it ends.
+size_t compress(KittyRenderer& r, size_t at) {
   // One compressor for every command: making one costs more than a small
   // rectangle's compression. Raw deflate, the zlib header and checksum put
   // round it here: gather sums a row shown twice without reading it again.
   // A small hash table (memLevel 5): it is cleared for every command.
   static z_stream z{};
   static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
-  size_t size = 0;
-  if (ready) {
-    deflateReset(&z);
-    r.packed.resize(2 + deflateBound(&z, static_cast<uLong>(r.rgb.size())) + 4);
-    r.packed[0] = 0x78;  // deflate, a 32 KB window, the fastest level: what zlib writes at level 1
-    r.packed[1] = 0x01;
-    z.next_in = r.rgb.data();
-    z.avail_in = static_cast<uInt>(r.rgb.size());
-    z.next_out = r.packed.data() + 2;
-    z.avail_out = static_cast<uInt>(r.packed.size() - 6);
-    deflate(&z, Z_FINISH);
-    size = r.packed.size() - 4 - z.avail_out;
-    for (int shift : {24, 16, 8, 0}) r.packed[size++] = static_cast<uint8_t>(r.adler >> shift);
-  }
+  if (!ready) return at;
+  deflateReset(&z);
+  r.packed.resize(at + 2 + deflateBound(&z, static_cast<uLong>(r.rgb.size())) + 4 + 16);
+  r.packed[at] = 0x78;  // deflate, a 32 KB window, the fastest level: what zlib writes at level 1
+  r.packed[at + 1] = 0x01;
+  z.next_in = r.rgb.data();
+  z.avail_in = static_cast<uInt>(r.rgb.size());
+  z.next_out = r.packed.data() + at + 2;
+  z.avail_out = static_cast<uInt>(r.packed.size() - at - 2 - 4 - 16);
+  deflate(&z, Z_FINISH);
+  size_t size = r.packed.size() - 4 - 16 - z.avail_out;
+  for (int shift : {24, 16, 8, 0}) r.packed[size++] = static_cast<uint8_t>(r.adler >> shift);
+  return size;
+}
+
+// The first size bytes of r.packed as commands: the first with keys, those
+// after it only the keys in again and whether more follow. A frame's data
+// must say a=f in every chunk: kitty takes a later chunk without it for a
+// new image's data, and image 1 becomes the rectangle.
+void commands(const KittyRenderer& r, size_t size, const std::string& keys, const char* again, std::string& out) {
   // Whole groups of three bytes a chunk, so that no chunk but the last is padded.
   constexpr size_t kBytes = kChunk / 4 * 3;
   for (size_t at = 0; at < size || at == 0; at += kBytes) {
     const size_t n = std::min<size_t>(kBytes, size - at);
     const bool more = at + n < size;
     out += "\x1b_G";
-    if (at == 0) out += keys + ",";
+    out += at == 0 ? keys + "," : again;
     out += more ? "m=1;" : "m=0;";
     base64(out, r.packed.data() + at, n);
     out += "\x1b\\";
@@ -100,6 +105,93 @@ void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y
   r.adler = static_cast<uint32_t>(adler);
 }
 
+// The same as the rows of a PNG of palette indices, each after its filter
+// byte (none), the palette holding only the colours the rectangle shows:
+// a third of the bytes for the compressor, which most of the time goes to.
+void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y1) {
+  const PixelScaler& s = r.scaler;
+  const size_t row_bytes = 1 + static_cast<size_t>(x1 - x0);
+  r.rgb.resize(row_bytes * static_cast<size_t>(y1 - y0));
+  r.palette.clear();
+  int16_t entry[256];
+  std::fill(entry, entry + 256, int16_t{-1});
+  uint8_t* to = r.rgb.data();
+  for (int y = y0; y < y1; y++, to += row_bytes) {
+    if (y > y0 && s.src_row[static_cast<size_t>(y)] == s.src_row[static_cast<size_t>(y - 1)]) {
+      std::copy(to - row_bytes, to, to);
+      continue;
+    }
+    const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * f.w;
+    uint8_t* p = to;
+    *p++ = 0;
+    for (int x = x0; x < x1; x++) {
+      const uint8_t i = src[s.src_col[static_cast<size_t>(x)]];
+      if (entry[i] < 0) {
+        entry[i] = static_cast<int16_t>(r.palette.size());
+        r.palette.push_back(f.rgb[i]);
+      }
+      *p++ = static_cast<uint8_t>(entry[i]);
+    }
+  }
+  r.adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), r.rgb.data(), static_cast<uInt>(r.rgb.size())));
+}
+
+void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+  for (int k = 0; k < 4; k++) v[at + static_cast<size_t>(k)] = static_cast<uint8_t>(x >> (24 - 8 * k));
+}
+
+// A PNG chunk of type's data, there from at + 8 on: its length before, its
+// checksum after. Returns where it ends.
+size_t png_chunk(std::vector<uint8_t>& v, size_t at, const char* type, size_t end) {
+  put32(v, at, static_cast<uint32_t>(end - at - 8));
+  std::copy(type, type + 4, v.begin() + static_cast<long>(at + 4));
+  v.resize(std::max(v.size(), end + 4));
+  put32(v, end, static_cast<uint32_t>(crc32(0, v.data() + at + 4, static_cast<uInt>(end - at - 4))));
+  return end + 4;
+}
+
+// What gather_indexed made, w x h pixels, as a PNG in r.packed; returns its size.
+size_t png(KittyRenderer& r, int w, int h) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t>& v = r.packed;
+  v.assign(kSignature, kSignature + 8);
+  v.resize(8 + 8 + 13);
+  put32(v, 16, static_cast<uint32_t>(w));
+  put32(v, 20, static_cast<uint32_t>(h));
+  const uint8_t head[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, no filter method, not interlaced
+  std::copy(head, head + 5, v.begin() + 24);
+  size_t at = png_chunk(v, 8, "IHDR", 29);
+  v.resize(at + 8 + 3 * r.palette.size());
+  uint8_t* p = v.data() + at + 8;
+  for (uint32_t c : r.palette) {
+    *p++ = static_cast<uint8_t>(c >> 16);
+    *p++ = static_cast<uint8_t>(c >> 8);
+    *p++ = static_cast<uint8_t>(c);
+  }
+  at = png_chunk(v, at, "PLTE", at + 8 + 3 * r.palette.size());
+  const size_t idat = at;
+  at = png_chunk(v, idat, "IDAT", compress(r, idat + 8));
+  v.resize(at + 8);
+  return png_chunk(v, at, "IEND", at + 8);
+}
+
+// Layout rows [*top, *bottom) cut down to those that show a changed pixel
+// in the stretch's columns: the rows above and below it that a plane left
+// alone need not go again.
+void changed_rows(const KittyRenderer& r, const PixelRun& run, int* top, int* bottom) {
+  const PixelScaler& s = r.scaler;
+  const size_t c0 = static_cast<size_t>(s.src_col[static_cast<size_t>(run.x0)]);
+  const size_t c1 = static_cast<size_t>(s.src_col[static_cast<size_t>(run.x1 - 1)]) + 1;
+  const auto changed = [&](int y) {
+    const size_t row = static_cast<size_t>(s.src_row[static_cast<size_t>(y)]);
+    if (r.hi[row] <= static_cast<int>(c0) || r.lo[row] >= static_cast<int>(c1)) return false;
+    const uint8_t* c = r.shown.changed.data() + row * static_cast<size_t>(s.src_w);
+    return std::find(c + c0, c + c1, uint8_t{1}) != c + c1;
+  };
+  while (*top < *bottom && !changed(*top)) ++*top;
+  while (*bottom > *top && !changed(*bottom - 1)) --*bottom;
+}
+
 std::string n(int v) { return std::to_string(v); }
 
 }  // namespace
@@ -121,17 +213,18 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     out += kKittyDeleteAll;
     gather(r, f, 0, layout.w, 0, layout.h);
     pixel_move_to(layout, layout.x, layout.y, out);
-    commands(r,
+    commands(r, compress(r, 0),
              "a=T,i=1,q=2,C=1,f=24,o=z,s=" + n(layout.w) + ",v=" + n(layout.h) + ",X=" + n(layout.x % layout.cell_w) +
                  ",Y=" + n(layout.y % layout.cell_h),
-             out);
+             "", out);
     r.placed = true;
     return static_cast<int64_t>(layout.w) * layout.h;
   }
-  // In bands of the image two cells tall, the stretches that changed,
-  // each written into the frame in place.
+  // In bands of the image three cells tall (fewer rows sent than in taller
+  // ones, fewer commands than in shorter), the stretches that changed, each
+  // cut to the rows that changed in it and written into the frame in place.
   int64_t sent = 0;
-  const int band = std::max(1, 2 * layout.cell_h);
+  const int band = std::max(1, 3 * layout.cell_h);
   for (int y0 = 0; y0 < layout.h; y0 += band) {
     const int y1 = std::min(layout.h, y0 + band);
     bool any = false;
@@ -142,12 +235,13 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
     if (!any) continue;
     changed_runs(s, r.shown, y0, y1, kStep, kJoinSteps, r.runs);
     for (const PixelRun& run : r.runs) {
-      gather(r, f, run.x0, run.x1, y0, y1);
-      commands(
-          r,
-          "a=f,i=1,r=1,q=2,f=24,o=z,x=" + n(run.x0) + ",y=" + n(y0) + ",s=" + n(run.x1 - run.x0) + ",v=" + n(y1 - y0),
-          out);
-      sent += static_cast<int64_t>(run.x1 - run.x0) * (y1 - y0);
+      int top = y0, bottom = y1;
+      changed_rows(r, run, &top, &bottom);
+      if (top == bottom) continue;
+      gather_indexed(r, f, run.x0, run.x1, top, bottom);
+      commands(r, png(r, run.x1 - run.x0, bottom - top), "a=f,i=1,r=1,q=2,f=100,x=" + n(run.x0) + ",y=" + n(top),
+               "a=f,", out);
+      sent += static_cast<int64_t>(run.x1 - run.x0) * (bottom - top);
     }
   }
   if (sent == 0) return 0;

@@ -1,11 +1,15 @@
 // A picture through the kitty graphics protocol (kitty, WezTerm, Konsole,
 // Ghostty): sent once whole as image 1, placed at its pixel within its
-// first cell, and from then on as the rectangles that changed (in bands two
-// cells tall, the stretches of each that changed), written into the image's
-// frame in place. The pixels go as 24-bit RGB, exactly the
-// DAC's colours, compressed with zlib and carried in base64, in chunks of
-// at most 4096 characters as the protocol wants them. Every command asks
-// the terminal not to answer (q=2), so that no answer lands among the keys.
+// first cell, and from then on as the rectangles that changed (in bands
+// three cells tall, the stretches of each that changed, cut to the rows
+// that changed), written into the image's frame in place. The whole picture
+// goes as 24-bit RGB compressed with zlib; each rectangle as a PNG of 8-bit
+// palette indices, its palette only the colours it shows, so that the
+// compressor reads a third of the bytes. Both are exactly the DAC's
+// colours, carried in base64, in chunks of at most 4096 characters as the
+// protocol wants them (each chunk of a frame's data saying a=f again).
+// Every command asks the terminal not to answer (q=2), so that no answer
+// lands among the keys.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,9 +23,10 @@ struct KittyRenderer {
   bool placed = false;  // image 1 is on the screen
   std::vector<int> lo, hi;
   std::vector<PixelRun> runs;
-  std::vector<uint8_t> rgb;     // the rectangle's pixels
-  std::vector<uint8_t> packed;  // the same compressed
-  uint32_t adler = 1;           // the pixels' checksum, as the zlib stream ends with it
+  std::vector<uint8_t> rgb;       // the rectangle's pixels
+  std::vector<uint32_t> palette;  // the colours of a rectangle of indices
+  std::vector<uint8_t> packed;    // the same compressed
+  uint32_t adler = 1;             // the pixels' checksum, as the zlib stream ends with it
 };
 
 // Forgets what the terminal shows: the next picture is sent whole.

@@ -1,10 +1,13 @@
 // A model of what a kitty terminal holds after the commands of a stream:
-// image 1 as placed (a=T) and edited in place (a=f, r=1), its payload read
-// back from base64 and zlib here, and every way the stream strays from
-// that noted in error.
+// image 1 as placed (a=T, zlib-compressed RGB) and edited in place (a=f,
+// r=1, a PNG of palette indices), its payload read back from base64, zlib
+// and PNG here (in chunks: those after the first carry
+// only m and q, and a=f again for a frame), and every way the stream
+// strays from that noted in error.
 #pragma once
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -64,6 +67,61 @@ inline std::vector<uint8_t> unbase64(const std::string& s) {
   return out;
 }
 
+inline uint32_t be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
+}
+
+// A PNG of 8-bit palette indices, unfiltered rows (what frames are sent
+// as), read back to RGB: its chunks' lengths and checksums checked, its
+// rows inflated by zlib. Empty, with why in error, for anything else.
+inline std::vector<uint8_t> png_rgb(const std::vector<uint8_t>& png, int* w, int* h, std::string& error) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto bad = [&](const char* why) {
+    error += why;
+    return std::vector<uint8_t>{};
+  };
+  if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return bad("not a PNG; ");
+  std::vector<uint8_t> palette, packed;
+  bool ended = false;
+  for (size_t at = 8; at < png.size() && !ended;) {
+    if (at + 12 > png.size()) return bad("a cut PNG chunk; ");
+    const size_t n = be32(&png[at]);
+    if (at + 12 + n > png.size()) return bad("a cut PNG chunk; ");
+    const std::string type(png.begin() + static_cast<long>(at + 4), png.begin() + static_cast<long>(at + 8));
+    const uint8_t* data = &png[at + 8];
+    if (crc32(0, &png[at + 4], static_cast<uInt>(n + 4)) != be32(data + n)) return bad("a bad PNG checksum; ");
+    if (type == "IHDR") {
+      if (n != 13 || data[8] != 8 || data[9] != 3 || data[10] != 0 || data[11] != 0 || data[12] != 0)
+        return bad("not an 8-bit palette PNG; ");
+      *w = static_cast<int>(be32(data)), *h = static_cast<int>(be32(data + 4));
+    } else if (type == "PLTE") {
+      palette.assign(data, data + n);
+    } else if (type == "IDAT") {
+      packed.insert(packed.end(), data, data + n);
+    } else if (type == "IEND") {
+      ended = true;
+    }
+    at += 12 + n;
+  }
+  if (!ended || *w <= 0 || *h <= 0) return bad("a PNG without its head or end; ");
+  const size_t row = 1 + static_cast<size_t>(*w);
+  std::vector<uint8_t> rows(row * static_cast<size_t>(*h));
+  uLongf size = rows.size();
+  if (uncompress(rows.data(), &size, packed.data(), packed.size()) != Z_OK || size != rows.size())
+    return bad("bad zlib data in a PNG; ");
+  std::vector<uint8_t> rgb;
+  for (size_t y = 0; y < static_cast<size_t>(*h); y++) {
+    if (rows[y * row] != 0) return bad("a filtered PNG row; ");
+    for (size_t x = 1; x < row; x++) {
+      const size_t i = rows[y * row + x] * size_t{3};
+      if (i + 3 > palette.size()) return bad("an index past the PNG's palette; ");
+      rgb.insert(rgb.end(), palette.begin() + static_cast<long>(i), palette.begin() + static_cast<long>(i + 3));
+    }
+  }
+  return rgb;
+}
+
 inline void kitty_apply(KittyModel& m, const std::string& stream) {
   std::map<std::string, std::string> first;
   std::string payload;
@@ -85,7 +143,18 @@ inline void kitty_apply(KittyModel& m, const std::string& stream) {
     m.commands++;
     const size_t semi = body.find(';');
     auto keys = keys_of(body.substr(0, semi));
-    if (payload.empty() && first.empty()) first = keys;
+    if (first.empty()) {
+      first = keys;
+    } else {
+      // A chunk after the first carries only m and q, and a=f when it goes
+      // on with a frame's data: kitty takes a chunk without it as data of
+      // a new image, which then takes the frame's size in place of image 1.
+      const bool frame = first["a"] == "f";
+      for (const auto& [key, value] : keys)
+        if (key != "m" && key != "q" && !(key == "a" && frame && value == "f"))
+          m.error += "a chunk after the first with " + key + "=" + value + "; ";
+      if (frame && keys["a"] != "f") m.error += "a frame's later chunk without a=f; ";
+    }
     if (semi != std::string::npos) payload += body.substr(semi + 1);
     if (keys["m"] == "1") continue;
     auto k = first;
@@ -94,14 +163,20 @@ inline void kitty_apply(KittyModel& m, const std::string& stream) {
     payload.clear();
     if (k["q"] != "2") m.error += "a command without q=2; ";
     if (k["a"] == "d" || k["a"] == "a") continue;
-    const int w = std::stoi(k["s"]), h = std::stoi(k["v"]);
-    if (k["f"] != "24" || k["o"] != "z") m.error += "not zlib-compressed RGB; ";
-    std::vector<uint8_t> packed = unbase64(data);
-    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3);
-    uLongf size = raw.size();
-    if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) {
-      m.error += "bad zlib data; ";
-      continue;
+    std::vector<uint8_t> packed = unbase64(data), raw;
+    int w = 0, h = 0;
+    if (k["f"] == "100" && k["a"] == "f") {
+      raw = png_rgb(packed, &w, &h, m.error);
+      if (raw.empty()) continue;
+    } else {
+      if (k["f"] != "24" || k["o"] != "z") m.error += "not zlib-compressed RGB; ";
+      w = std::stoi(k["s"]), h = std::stoi(k["v"]);
+      raw.resize(static_cast<size_t>(w) * h * 3);
+      uLongf size = raw.size();
+      if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) {
+        m.error += "bad zlib data; ";
+        continue;
+      }
     }
     int x0 = 0, y0 = 0;
     if (k["a"] == "T") {

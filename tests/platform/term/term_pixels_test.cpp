@@ -72,6 +72,47 @@ TEST(TermPixels, RowsAreOneAndTwoFifthsAsTallAsColumnsAreWide) {
   for (int x = 0; x < 640; x++) EXPECT_EQ(x / 2, s.src_col[static_cast<size_t>(x)]);
 }
 
+// What changed between two pictures of 20 x 2 indices: the colours count,
+// not the indices (a fade changes colours alone; two indices may share a
+// colour), wherever in a row of eight-index groups the change falls.
+TEST(TermPixels, AChangeIsInTheColoursShownNotInTheIndices) {
+  std::vector<uint32_t> colours(256);
+  for (size_t i = 0; i < 256; i++) colours[i] = static_cast<uint32_t>(i) * 0x010101u;
+  colours[7] = colours[5];
+  struct Case {
+    const char* name;
+    int x;       // the pixel of row 1 changed, or -1
+    uint8_t to;  // its new index
+    int faded;   // an index given another colour, or -1
+    int lo, hi;  // row 1's changed columns
+  };
+  const Case cases[] = {
+      {"nothing", -1, 0, -1, 0, 0},
+      {"an index in the first group of eight", 3, 9, -1, 3, 4},
+      {"an index past the last whole group", 18, 9, -1, 18, 19},
+      {"an index for another of the same colour", 6, 7, -1, 0, 0},
+      {"a colour that row 1 shows, indices unchanged", -1, 0, 5, 0, 20},
+      {"an index changed under new colours", 12, 9, 200, 12, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> a(40, 1), b;
+    for (size_t x = 0; x < 20; x++) a[20 + x] = 5;
+    std::vector<uint32_t> after = colours;
+    PixelShown shown;
+    std::vector<int> lo, hi;
+    ASSERT_TRUE(pixels_changed(shown, PixelFrame{20, 2, a.data(), colours.data()}, lo, hi));
+    b = a;
+    if (c.x >= 0) b[20 + static_cast<size_t>(c.x)] = c.to;
+    if (c.faded >= 0) after[static_cast<size_t>(c.faded)] ^= 0x102030u;
+    EXPECT_EQ(c.hi > c.lo, pixels_changed(shown, PixelFrame{20, 2, b.data(), after.data()}, lo, hi));
+    EXPECT_EQ(0, lo[0]);
+    EXPECT_EQ(0, hi[0]);
+    EXPECT_EQ(c.lo, lo[1]);
+    EXPECT_EQ(c.hi, hi[1]);
+  }
+}
+
 // Recorded passes as pictures with their colours.
 struct Pass : RecordedPass {
   PixelFrame frame() const { return PixelFrame{320, 200, pixels.data(), rgb.data()}; }
