@@ -45,15 +45,15 @@ size_t compress(KittyRenderer& r, size_t at) {
   static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
   if (!ready) return at;
   deflateReset(&z);
-  r.packed.resize(at + 2 + deflateBound(&z, static_cast<uLong>(r.rgb.size())) + 4 + 16);
+  r.packed.resize(at + 2 + deflateBound(&z, static_cast<uLong>(r.rgb.size())) + 4);
   r.packed[at] = 0x78;  // deflate, a 32 KB window, the fastest level: what zlib writes at level 1
   r.packed[at + 1] = 0x01;
   z.next_in = r.rgb.data();
   z.avail_in = static_cast<uInt>(r.rgb.size());
   z.next_out = r.packed.data() + at + 2;
-  z.avail_out = static_cast<uInt>(r.packed.size() - at - 2 - 4 - 16);
+  z.avail_out = static_cast<uInt>(r.packed.size() - at - 2 - 4);
   deflate(&z, Z_FINISH);
-  size_t size = r.packed.size() - 4 - 16 - z.avail_out;
+  size_t size = r.packed.size() - 4 - z.avail_out;
   for (int shift : {24, 16, 8, 0}) r.packed[size++] = static_cast<uint8_t>(r.adler >> shift);
   return size;
 }
