@@ -172,6 +172,12 @@ int start_child(const ChildSpec& child) {
   envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  // A suite started in the background of a shell has SIGINT and SIGQUIT
+  // ignored, which a child would keep through exec: a program sent either
+  // would then run on (a 100000-pass recording to its end). Each child
+  // starts with both at their default, as from a terminal.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
   int tty = -1;
   if (!child.tty.empty()) {
     setsid();
