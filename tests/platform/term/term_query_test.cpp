@@ -204,10 +204,18 @@ TEST(TermQuery, SixelColoursAreDefinedOnceWhereTheTerminalSharesItsRegisters) {
     }
     if (c.answers != nullptr) pty_write(r, c.answers);
     // A few pictures: the first defines every colour, the later ones few.
-    ASSERT_TRUE(pty_read(r, 20, [](const std::string& o) {
-      int images, borrowing;
-      count_images(o, &images, &borrowing);
-      return images >= 40;
+    // The whole images are counted as they come in, not parsed again at
+    // every read (which under the sanitizers on a busy machine took longer
+    // than the wait).
+    size_t at = 0;
+    int whole = 0;
+    ASSERT_TRUE(pty_read(r, 20, [&](const std::string& o) {
+      for (size_t p; (p = o.find(kSixelImage, at)) != std::string::npos; whole++) {
+        const size_t end = o.find("\x1b\\", p);
+        if (end == std::string::npos) break;
+        at = end + 2;
+      }
+      return whole >= 40;
     }));
     const size_t first = r.out.find(kSixelImage);
     EXPECT_EQ(c.reset, has(r.out.substr(0, first), "\x1b[?1070l"));
