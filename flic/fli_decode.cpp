@@ -21,6 +21,19 @@ using namespace decode_detail;
 
 namespace {
 
+// The browser compiles each function twice: at once by a quick compiler, and
+// again for speed once it has run a while. One function holding every
+// decoder (what the compiler and the link make of them when each has one
+// caller) takes the second compiler tens of milliseconds, through which the
+// demo's first frames are decoded by the slow first form; each decoder a
+// function of its own is ready in a few. The link keeps them apart too
+// (platform/web/CMakeLists.txt).
+#if defined(__EMSCRIPTEN__)
+#define DECODER_OF_ITS_OWN __attribute__((noinline))
+#else
+#define DECODER_OF_ITS_OWN
+#endif
+
 // The most an FLI_LC packet reads (skip, size, 127 literal bytes) and the
 // furthest past its start it writes (a skip of 255, then a run of 128).
 constexpr size_t kLcPacketMax = 2 + 127;
@@ -74,7 +87,7 @@ void load_palette(const DecodeTarget& t, const uint8_t* triplets, int16_t first,
 // the reader's overrun flag, and nothing else does. FLI_COLOR and the
 // 256-level colour chunk share their packets: a skip, a count (0 for 256)
 // and that many triplets.
-void decode_color(const uint8_t* src, size_t n, const DecodeTarget& t, bool six_bit) {
+DECODER_OF_ITS_OWN void decode_color(const uint8_t* src, size_t n, const DecodeTarget& t, bool six_bit) {
   ByteReader r = byte_reader(src, n);
   int16_t packets = static_cast<int16_t>(br_u16(r));
   uint16_t index = 0;
@@ -95,7 +108,7 @@ void decode_color(const uint8_t* src, size_t n, const DecodeTarget& t, bool six_
   }
 }
 
-void decode_brun(const uint8_t* src, size_t n, const DecodeTarget& t) {
+DECODER_OF_ITS_OWN void decode_brun(const uint8_t* src, size_t n, const DecodeTarget& t) {
   ByteReader r = byte_reader(src, n);
   const size_t limit = picture_bytes(t);
   const size_t end = unchecked_end(limit, kBrunReachMax);
@@ -113,7 +126,8 @@ void decode_brun(const uint8_t* src, size_t n, const DecodeTarget& t) {
 // can reach them, so that they stay in registers from line to line rather
 // than being read again after every line's stores.
 template <DeltaPath kPath>
-void lc_lines(const ByteReader& chunk, const DecodeTarget& t, size_t line_start, uint32_t line_count) {
+DECODER_OF_ITS_OWN void lc_lines(const ByteReader& chunk, const DecodeTarget& t, size_t line_start,
+                                 uint32_t line_count) {
   ByteReader r = chunk;
   uint8_t* const pixels = t.pixels;
   const size_t width = t.width;

@@ -17,6 +17,21 @@ namespace {
 // the stars twinkling), so it is compared in blocks and only the blocks that
 // differ are widened again.
 constexpr int kBlockEntries = 16;
+constexpr size_t kBlockBytes = kBlockEntries * 3;
+
+// Whether two blocks of entries are equal, compared a word at a time: the
+// C library of the web build compares byte by byte, and this runs for every
+// record.
+bool same_block(const uint8_t* a, const uint8_t* b) {
+  uint64_t differ = 0;
+  for (size_t i = 0; i < kBlockBytes; i += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
 
 }  // namespace
 
@@ -25,9 +40,9 @@ void record_stream_palette(RecordStream& s, const uint8_t* rgb, int bits) {
   if (s.bits != bits) s.has_palette = false;
   s.bits = bits;
   for (int first = 0; first < 256; first += kBlockEntries) {
-    const size_t at = static_cast<size_t>(first) * 3, bytes = kBlockEntries * 3;
-    if (s.has_palette && std::memcmp(s.rgb + at, rgb + at, bytes) == 0) continue;
-    std::memcpy(s.rgb + at, rgb + at, bytes);
+    const size_t at = static_cast<size_t>(first) * 3;
+    if (s.has_palette && same_block(s.rgb + at, rgb + at)) continue;
+    std::memcpy(s.rgb + at, rgb + at, kBlockBytes);
     record_palette_entries(rgb, bits, first, kBlockEntries, s.palette);
   }
   s.has_palette = true;

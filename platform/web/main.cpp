@@ -38,8 +38,10 @@ namespace {
 // refused before they start (mode13-record writes them to a file).
 constexpr unsigned long kMaxRecordPasses = 30000ul;
 constexpr unsigned long kDefaultRecordPasses = 700;  // as mode13-record
-constexpr uint32_t kScriptedBatch = 100;             // passes of a scripted run per call
-constexpr double kUnlimitedBudgetMs = 10.0;          // of a call at ?rate=0
+// Passes of a scripted run per call: a few milliseconds of work, so that
+// the page's share of a run (the call, the last record kept) stays small.
+constexpr uint32_t kScriptedBatch = 500;
+constexpr double kUnlimitedBudgetMs = 10.0;  // of a call at ?rate=0
 constexpr size_t kMaxServed = 8;
 
 struct WebRun {

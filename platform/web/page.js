@@ -140,12 +140,12 @@
   let onRecord = null;
   // The two views of a record, made again only when the program's memory
   // moved or the parts did (they stay put through a run).
-  let views = { buffer: null, p: -1, q: -1, parts: null };
-  function recordViews(instance, p, n, q, m) {
+  let views = { buffer: null, p: -1, q: -1, pixels: null, palette: null };
+  function handRecord(instance, p, n, q, m) {
     const heap = instance.HEAPU8;
     if (views.buffer !== heap.buffer || views.p !== p || views.q !== q)
-      views = { buffer: heap.buffer, p, q, parts: [heap.subarray(p, p + n), heap.subarray(q, q + m)] };
-    return views.parts;
+      views = { buffer: heap.buffer, p, q, pixels: heap.subarray(p, p + n), palette: heap.subarray(q, q + m) };
+    onRecord(views.pixels, views.palette);
   }
   function scripted() {
     const reader = typeof window.mode13OnRecords === 'function' ? window.mode13OnRecords : null;
@@ -162,8 +162,7 @@
     let last = null;            // the last record handed over, while it holds
     const kept = new Uint8Array(kRecordBytes);
     let any = false;
-    onRecord = (parts) => {
-      const [pixels, palette] = parts;
+    onRecord = (pixels, palette) => {
       if (reader) {
         reader(pixels, palette);
       } else {
@@ -171,15 +170,15 @@
         block.set(palette, filled + pixels.length);
       }
       filled += pixels.length + palette.length;
-      last = parts;
+      last = views;
     };
     const step = () => {
       if (demo === null) return;
       const start = performance.now();
       const going = guarded(() => demo._web_tick(start));
       if (last) {
-        kept.set(last[0]);
-        kept.set(last[1], last[0].length);
+        kept.set(last.pixels);
+        kept.set(last.palette, last.pixels.length);
         any = true;
         last = null;
       }
@@ -258,7 +257,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
-      mode13OnRecord: (p, n, q, m) => onRecord(recordViews(instance, p, n, q, m)),
+      mode13OnRecord: (p, n, q, m) => handRecord(instance, p, n, q, m),
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;
