@@ -310,7 +310,7 @@ int fli_decode_command(const std::string& path, const DecodeRange& range, const 
   uint32_t unreadable = 0;
   // Starting past frame 1 takes the reader's seek, where every FLI frame fits
   // the player's buffer; asked only then, as it walks every frame head.
-  const bool reader = in.is_flc || (range.from > 1 && !in.is_flc && in.flc_read && frames_fit_player(in.flc));
+  const bool reader = in.is_flc || (range.from > 1 && in.flc_read && frames_fit_player(in.flc));
   int status = reader ? decode_flic(in.flc, count, out, unreadable) : decode_fli(in.bytes, count, out, unreadable);
   if (status != 0) {
     progress_break(out.progress);
