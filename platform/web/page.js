@@ -133,26 +133,19 @@
 
   // A scripted run: a batch of passes a call, each record handed over as it
   // is made, in its two parts: the picture's 64000 indices and its 1024
-  // palette bytes (onRecord). A caller that set window.mode13OnRecords
-  // before the page loaded reads them as they come, (indices, palette), the
-  // bytes holding only during the call; otherwise they are copied into one
-  // block of the run's size, window.mode13Record at the end.
-  let onRecord = null;
-  // The two views of a record, made again only when the program's memory
-  // moved or the parts did (they stay put through a run).
-  let views = { buffer: null, p: -1, q: -1, pixels: null, palette: null };
-  function handRecord(instance, p, n, q, m) {
-    const heap = instance.HEAPU8;
-    if (views.buffer !== heap.buffer || views.p !== p || views.q !== q)
-      views = { buffer: heap.buffer, p, q, pixels: heap.subarray(p, p + n), palette: heap.subarray(q, q + m) };
-    onRecord(views.pixels, views.palette);
-  }
+  // palette bytes (the program calls mode13OnRecord with their places in its
+  // memory). A caller that set window.mode13OnRecords before the page loaded
+  // reads them as they come, (indices, palette), the bytes holding only
+  // during the call; otherwise they are copied into one block of the run's
+  // size, window.mode13Record at the end. Every record passes through here,
+  // so the way from the program to the reader is one function.
   function scripted() {
+    const instance = demo;
     const reader = typeof window.mode13OnRecords === 'function' ? window.mode13OnRecords : null;
     let block = null;
     if (!reader) {
       try {
-        block = new Uint8Array(demo._web_record_passes() * kRecordBytes);
+        block = new Uint8Array(instance._web_record_passes() * kRecordBytes);
       } catch (e) {
         demo = null;
         return show('fatal', `the browser gives no room for the records of ${recordWord()} passes`);
@@ -162,14 +155,20 @@
     let last = null;            // the last record handed over, while it holds
     const kept = new Uint8Array(kRecordBytes);
     let any = false;
-    onRecord = (pixels, palette) => {
+    // The two views of a record, made again only when the program's memory
+    // moved or the parts did (they stay put through a run).
+    let views = { buffer: null, p: -1, q: -1, pixels: null, palette: null };
+    instance.mode13OnRecord = (p, n, q, m) => {
+      const heap = instance.HEAPU8;
+      if (views.buffer !== heap.buffer || views.p !== p || views.q !== q)
+        views = { buffer: heap.buffer, p, q, pixels: heap.subarray(p, p + n), palette: heap.subarray(q, q + m) };
       if (reader) {
-        reader(pixels, palette);
+        reader(views.pixels, views.palette);
       } else {
-        block.set(pixels, filled);
-        block.set(palette, filled + pixels.length);
+        block.set(views.pixels, filled);
+        block.set(views.palette, filled + n);
       }
-      filled += pixels.length + palette.length;
+      filled += n + m;
       last = views;
     };
     const step = () => {
@@ -257,7 +256,7 @@
       printErr: (line) => { lastLine = line; },
       onExit: (code) => exited(code),
       mode13Mode: (mode) => show(mode === 0x13 ? 'picture' : 'text'),
-      mode13OnRecord: (p, n, q, m) => handRecord(instance, p, n, q, m),
+      mode13OnRecord: () => {},  // a scripted run's own (scripted)
     });
     if (!configure(instance)) return;
     const scriptedRun = instance._web_scripted() !== 0;
