@@ -10,6 +10,8 @@ constexpr size_t kChunk = 4096;  // base64 characters per command, at most
 // Changed stretches are found in steps of this many pixels, and those fewer
 // than kJoinSteps steps apart sent as one: each command costs its keys.
 constexpr int kStep = 8, kJoinSteps = 4;
+// A PNG row's filter byte: the row as it is, or less the row above it.
+constexpr uint8_t kPngNone = 0, kPngUp = 2;
 
 bool same_layout(const PixelLayout& a, const PixelLayout& b) {
   return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
@@ -105,9 +107,12 @@ void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y
   r.adler = static_cast<uint32_t>(adler);
 }
 
-// The same as the rows of a PNG of palette indices, each after its filter
-// byte (none), the palette holding only the colours the rectangle shows:
-// a third of the bytes for the compressor, which most of the time goes to.
+// The same as the rows of a PNG of palette indices, the palette holding
+// only the colours the rectangle shows: a third of the bytes for the
+// compressor, which most of the time goes to. A row that shows the same
+// source row as the one above it goes filtered by Up, as zeros: the
+// compressor takes a run of one byte faster than a copy of a row, and the
+// checksum of that row is summed once for the rectangle.
 void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y1) {
   const PixelScaler& s = r.scaler;
   const size_t row_bytes = 1 + static_cast<size_t>(x1 - x0);
@@ -115,15 +120,21 @@ void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y
   r.palette.clear();
   int16_t entry[256];
   std::fill(entry, entry + 256, int16_t{-1});
+  const uLong start = adler32(0, nullptr, 0);
+  uLong adler = start, again = start;
   uint8_t* to = r.rgb.data();
   for (int y = y0; y < y1; y++, to += row_bytes) {
-    if (y > y0 && s.src_row[static_cast<size_t>(y)] == s.src_row[static_cast<size_t>(y - 1)]) {
-      std::copy(to - row_bytes, to, to);
+    const int row = s.src_row[static_cast<size_t>(y)];
+    if (y > y0 && row == s.src_row[static_cast<size_t>(y - 1)]) {
+      to[0] = kPngUp;
+      std::fill(to + 1, to + row_bytes, uint8_t{0});
+      if (again == start) again = adler32(start, to, static_cast<uInt>(row_bytes));
+      adler = adler32_combine(adler, again, static_cast<z_off_t>(row_bytes));
       continue;
     }
-    const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * f.w;
+    const uint8_t* src = f.pixels + static_cast<size_t>(row) * f.w;
     uint8_t* p = to;
-    *p++ = 0;
+    *p++ = kPngNone;
     for (int x = x0; x < x1; x++) {
       const uint8_t i = src[s.src_col[static_cast<size_t>(x)]];
       if (entry[i] < 0) {
@@ -132,8 +143,9 @@ void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y
       }
       *p++ = static_cast<uint8_t>(entry[i]);
     }
+    adler = adler32(adler, to, static_cast<uInt>(row_bytes));
   }
-  r.adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), r.rgb.data(), static_cast<uInt>(r.rgb.size())));
+  r.adler = static_cast<uint32_t>(adler);
 }
 
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -158,7 +170,7 @@ size_t png(KittyRenderer& r, int w, int h) {
   v.resize(8 + 8 + 13);
   put32(v, 16, static_cast<uint32_t>(w));
   put32(v, 20, static_cast<uint32_t>(h));
-  const uint8_t head[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, no filter method, not interlaced
+  const uint8_t head[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, the adaptive filters, not interlaced
   std::copy(head, head + 5, v.begin() + 24);
   size_t at = png_chunk(v, 8, "IHDR", 29);
   v.resize(at + 8 + 3 * r.palette.size());
@@ -233,7 +245,7 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
       any = r.lo[row] < r.hi[row];
     }
     if (!any) continue;
-    changed_runs(s, r.shown, y0, y1, kStep, kJoinSteps, r.runs);
+    changed_runs(s, r.shown, r.lo, r.hi, y0, y1, kStep, kJoinSteps, r.runs);
     for (const PixelRun& run : r.runs) {
       int top = y0, bottom = y1;
       changed_rows(r, run, &top, &bottom);
