@@ -1,5 +1,7 @@
 #include "platform/term/kitty.h"
 
+#include "platform/term/row_deflate.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@ constexpr size_t kChunk = 4096;  // base64 characters per command, at most
 // Changed stretches are found in steps of this many pixels, and those fewer
 // than kJoinSteps steps apart sent as one: each command costs its keys.
 constexpr int kStep = 8, kJoinSteps = 4;
-// A PNG row's filter byte: the row as it is, or less the row above it.
-constexpr uint8_t kPngNone = 0, kPngUp = 2;
 
 bool same_layout(const PixelLayout& a, const PixelLayout& b) {
   return a.cols == b.cols && a.rows == b.rows && a.cell_w == b.cell_w && a.cell_h == b.cell_h && a.x == b.x &&
@@ -62,8 +62,9 @@ size_t compress(KittyRenderer& r, size_t at) {
 
 // The first size bytes of r.packed as commands: the first with keys, those
 // after it only the keys in again and whether more follow. A frame's data
-// must say a=f in every chunk: kitty takes a later chunk without it for a
-// new image's data, and image 1 becomes the rectangle.
+// must say a=f and r=1 in every chunk: kitty takes a later chunk without
+// a=f for a new image's data (image 1 becomes the rectangle), and one
+// without r=1 for a new frame's (the frame shown never gets it).
 void commands(const KittyRenderer& r, size_t size, const std::string& keys, const char* again, std::string& out) {
   // Whole groups of three bytes a chunk, so that no chunk but the last is padded.
   constexpr size_t kBytes = kChunk / 4 * 3;
@@ -107,34 +108,28 @@ void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y
   r.adler = static_cast<uint32_t>(adler);
 }
 
-// The same as the rows of a PNG of palette indices, the palette holding
-// only the colours the rectangle shows: a third of the bytes for the
-// compressor, which most of the time goes to. A row that shows the same
-// source row as the one above it goes filtered by Up, as zeros: the
-// compressor takes a run of one byte faster than a copy of a row, and the
-// checksum of that row is summed once for the rectangle.
+// The same as the rows of a PNG of palette indices, each after its filter
+// byte (none), the palette holding only the colours the rectangle shows: a
+// third of the bytes for the compressor. A row that shows the same source
+// row as the one above it is only marked in r.repeat, not made.
 void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y1) {
   const PixelScaler& s = r.scaler;
   const size_t row_bytes = 1 + static_cast<size_t>(x1 - x0);
   r.rgb.resize(row_bytes * static_cast<size_t>(y1 - y0));
+  r.repeat.assign(static_cast<size_t>(y1 - y0), 0);
   r.palette.clear();
   int16_t entry[256];
   std::fill(entry, entry + 256, int16_t{-1});
-  const uLong start = adler32(0, nullptr, 0);
-  uLong adler = start, again = start;
   uint8_t* to = r.rgb.data();
   for (int y = y0; y < y1; y++, to += row_bytes) {
     const int row = s.src_row[static_cast<size_t>(y)];
     if (y > y0 && row == s.src_row[static_cast<size_t>(y - 1)]) {
-      to[0] = kPngUp;
-      std::fill(to + 1, to + row_bytes, uint8_t{0});
-      if (again == start) again = adler32(start, to, static_cast<uInt>(row_bytes));
-      adler = adler32_combine(adler, again, static_cast<z_off_t>(row_bytes));
+      r.repeat[static_cast<size_t>(y - y0)] = 1;
       continue;
     }
     const uint8_t* src = f.pixels + static_cast<size_t>(row) * f.w;
     uint8_t* p = to;
-    *p++ = kPngNone;
+    *p++ = 0;
     for (int x = x0; x < x1; x++) {
       const uint8_t i = src[s.src_col[static_cast<size_t>(x)]];
       if (entry[i] < 0) {
@@ -143,9 +138,7 @@ void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y
       }
       *p++ = static_cast<uint8_t>(entry[i]);
     }
-    adler = adler32(adler, to, static_cast<uInt>(row_bytes));
   }
-  r.adler = static_cast<uint32_t>(adler);
 }
 
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -182,7 +175,9 @@ size_t png(KittyRenderer& r, int w, int h) {
   }
   at = png_chunk(v, at, "PLTE", at + 8 + 3 * r.palette.size());
   const size_t idat = at;
-  at = png_chunk(v, idat, "IDAT", compress(r, idat + 8));
+  at = png_chunk(
+      v, idat, "IDAT",
+      row_deflate(r.rgb.data(), 1 + static_cast<size_t>(w), static_cast<size_t>(h), r.repeat.data(), v, idat + 8));
   v.resize(at + 8);
   return png_chunk(v, at, "IEND", at + 8);
 }
@@ -252,7 +247,7 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
       if (top == bottom) continue;
       gather_indexed(r, f, run.x0, run.x1, top, bottom);
       commands(r, png(r, run.x1 - run.x0, bottom - top), "a=f,i=1,r=1,q=2,f=100,x=" + n(run.x0) + ",y=" + n(top),
-               "a=f,", out);
+               "a=f,r=1,", out);
       sent += static_cast<int64_t>(run.x1 - run.x0) * (bottom - top);
     }
   }

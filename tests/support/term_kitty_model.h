@@ -72,8 +72,8 @@ inline uint32_t be32(const uint8_t* p) {
          p[3];
 }
 
-// A PNG of 8-bit palette indices, its rows unfiltered or filtered by Up
-// (what frames are sent as), read back to RGB: its chunks' lengths and checksums checked, its
+// A PNG of 8-bit palette indices, unfiltered rows (what frames are sent
+// as), read back to RGB: its chunks' lengths and checksums checked, its
 // rows inflated by zlib. Empty, with why in error, for anything else.
 inline std::vector<uint8_t> png_rgb(const std::vector<uint8_t>& png, int* w, int* h, std::string& error) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -112,14 +112,7 @@ inline std::vector<uint8_t> png_rgb(const std::vector<uint8_t>& png, int* w, int
     return bad("bad zlib data in a PNG; ");
   std::vector<uint8_t> rgb;
   for (size_t y = 0; y < static_cast<size_t>(*h); y++) {
-    // Filter 0 leaves a row as it is; filter 2 (Up) adds the row above, as
-    // decoded (zeros above the first).
-    const uint8_t filter = rows[y * row];
-    if (filter == 2) {
-      for (size_t x = 1; x < row && y > 0; x++) rows[y * row + x] += rows[(y - 1) * row + x];
-    } else if (filter != 0) {
-      return bad("a PNG row filtered other than by Up; ");
-    }
+    if (rows[y * row] != 0) return bad("a filtered PNG row; ");
     for (size_t x = 1; x < row; x++) {
       const size_t i = rows[y * row + x] * size_t{3};
       if (i + 3 > palette.size()) return bad("an index past the PNG's palette; ");
@@ -153,14 +146,18 @@ inline void kitty_apply(KittyModel& m, const std::string& stream) {
     if (first.empty()) {
       first = keys;
     } else {
-      // A chunk after the first carries only m and q, and a=f when it goes
-      // on with a frame's data: kitty takes a chunk without it as data of
-      // a new image, which then takes the frame's size in place of image 1.
+      // A chunk after the first carries only m and q, and a=f and r=1 when
+      // it goes on with a frame's data: kitty takes a chunk without a=f as
+      // data of a new image, which then takes the frame's size in place of
+      // image 1, and one without r=1 as data of a new frame, so that the
+      // frame shown never gets the rectangle.
       const bool frame = first["a"] == "f";
       for (const auto& [key, value] : keys)
-        if (key != "m" && key != "q" && !(key == "a" && frame && value == "f"))
+        if (key != "m" && key != "q" && !(frame && key == "a" && value == "f") &&
+            !(frame && key == "r" && value == "1"))
           m.error += "a chunk after the first with " + key + "=" + value + "; ";
       if (frame && keys["a"] != "f") m.error += "a frame's later chunk without a=f; ";
+      if (frame && keys["r"] != "1") m.error += "a frame's later chunk without r=1; ";
     }
     if (semi != std::string::npos) payload += body.substr(semi + 1);
     if (keys["m"] == "1") continue;
