@@ -18,31 +18,36 @@ bool same_layout(const PixelLayout& a, const PixelLayout& b) {
          a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
+// Appends p's n bytes in base64, written in place: a character at a time
+// through the string's own growth cost more than the compression.
 void base64(std::string& out, const uint8_t* p, size_t n) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t start = out.size();
+  out.resize(start + (n + 2) / 3 * 4);
+  char* to = &out[start];
   size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
+  for (; i + 3 <= n; i += 3, to += 4) {
     const uint32_t v = static_cast<uint32_t>(p[i]) << 16 | static_cast<uint32_t>(p[i + 1]) << 8 | p[i + 2];
-    out += kDigits[v >> 18];
-    out += kDigits[v >> 12 & 63];
-    out += kDigits[v >> 6 & 63];
-    out += kDigits[v & 63];
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[v >> 12 & 63];
+    to[2] = kDigits[v >> 6 & 63];
+    to[3] = kDigits[v & 63];
   }
   if (i < n) {
     const uint32_t v = static_cast<uint32_t>(p[i]) << 16 | (i + 1 < n ? static_cast<uint32_t>(p[i + 1]) << 8 : 0);
-    out += kDigits[v >> 18];
-    out += kDigits[v >> 12 & 63];
-    out += i + 1 < n ? kDigits[v >> 6 & 63] : '=';
-    out += '=';
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[v >> 12 & 63];
+    to[2] = i + 1 < n ? kDigits[v >> 6 & 63] : '=';
+    to[3] = '=';
   }
 }
 
 // r.rgb as a zlib stream in r.packed from at on; returns where it ends.
 size_t compress(KittyRenderer& r, size_t at) {
-  // One compressor for every command: making one costs more than a small
-  // rectangle's compression. Raw deflate, the zlib header and checksum put
-  // round it here: gather sums a row shown twice without reading it again.
-  // A small hash table (memLevel 5): it is cleared for every command.
+  // For the whole picture, once a layout: it goes once, and zlib's search
+  // makes it smaller than row_deflate would. Raw deflate, the zlib header
+  // and checksum put round it here: gather sums a row shown twice without
+  // reading it again. A small hash table (memLevel 5).
   static z_stream z{};
   static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
   if (!ready) return at;
@@ -145,12 +150,18 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int k = 0; k < 4; k++) v[at + static_cast<size_t>(k)] = static_cast<uint8_t>(x >> (24 - 8 * k));
 }
 
+// v at least n bytes long. It is never cut shorter: each rectangle's PNG
+// is written over the last one's, and bytes grown are bytes cleared.
+void grow(std::vector<uint8_t>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
 // A PNG chunk of type's data, there from at + 8 on: its length before, its
 // checksum after. Returns where it ends.
 size_t png_chunk(std::vector<uint8_t>& v, size_t at, const char* type, size_t end) {
   put32(v, at, static_cast<uint32_t>(end - at - 8));
   std::copy(type, type + 4, v.begin() + static_cast<long>(at + 4));
-  v.resize(std::max(v.size(), end + 4));
+  grow(v, end + 4);
   put32(v, end, static_cast<uint32_t>(crc32(0, v.data() + at + 4, static_cast<uInt>(end - at - 4))));
   return end + 4;
 }
@@ -159,14 +170,13 @@ size_t png_chunk(std::vector<uint8_t>& v, size_t at, const char* type, size_t en
 size_t png(KittyRenderer& r, int w, int h) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t>& v = r.packed;
-  v.assign(kSignature, kSignature + 8);
-  v.resize(8 + 8 + 13);
+  grow(v, 8 + 8 + 13 + 4 + 8 + 3 * r.palette.size() + 4);
+  std::copy(kSignature, kSignature + 8, v.begin());
   put32(v, 16, static_cast<uint32_t>(w));
   put32(v, 20, static_cast<uint32_t>(h));
   const uint8_t head[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, the adaptive filters, not interlaced
   std::copy(head, head + 5, v.begin() + 24);
   size_t at = png_chunk(v, 8, "IHDR", 29);
-  v.resize(at + 8 + 3 * r.palette.size());
   uint8_t* p = v.data() + at + 8;
   for (uint32_t c : r.palette) {
     *p++ = static_cast<uint8_t>(c >> 16);
@@ -178,7 +188,7 @@ size_t png(KittyRenderer& r, int w, int h) {
   at = png_chunk(
       v, idat, "IDAT",
       row_deflate(r.rgb.data(), 1 + static_cast<size_t>(w), static_cast<size_t>(h), r.repeat.data(), v, idat + 8));
-  v.resize(at + 8);
+  grow(v, at + 12);
   return png_chunk(v, at, "IEND", at + 8);
 }
 
