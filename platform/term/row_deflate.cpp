@@ -164,7 +164,7 @@ size_t row_deflate(const uint8_t* data, size_t row_bytes, size_t rows, const uin
   out[at + 1] = 0x01;
   Writer w{BitOut{out.data() + at + 2}, length_codes(), literal_codes(), Code{0, 0}, Code{0, 0}, row_bytes};
   w.near = ranged(Ranges{kDistanceBase, kDistanceExtra, 30}, 1, 0, fixed_distance_symbol);
-  const bool reach = row_bytes <= kWindow;
+  const bool reach = row_bytes > 0 && row_bytes <= kWindow;
   if (reach)
     w.up =
         ranged(Ranges{kDistanceBase, kDistanceExtra, 30}, static_cast<uint32_t>(row_bytes), 0, fixed_distance_symbol);

@@ -43,6 +43,7 @@ const Rows kCases[] = {
     {"rows too long to reach back over", 40000, 3, pairs, odd},
     {"a repeat marked on the first row", 50, 2, high, every},
     {"no rows", 10, 0, flat, never},
+    {"rows of no bytes", 0, 3, flat, odd},
 };
 
 // What the rows stand for: a repeated row is the row above.
