@@ -1,5 +1,7 @@
 #include "platform/term/kitty.h"
 
+#include "platform/term/row_deflate.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,31 +18,36 @@ bool same_layout(const PixelLayout& a, const PixelLayout& b) {
          a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
+// Appends p's n bytes in base64, written in place: a character at a time
+// through the string's own growth cost more than the compression.
 void base64(std::string& out, const uint8_t* p, size_t n) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t start = out.size();
+  out.resize(start + (n + 2) / 3 * 4);
+  char* to = &out[start];
   size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
+  for (; i + 3 <= n; i += 3, to += 4) {
     const uint32_t v = static_cast<uint32_t>(p[i]) << 16 | static_cast<uint32_t>(p[i + 1]) << 8 | p[i + 2];
-    out += kDigits[v >> 18];
-    out += kDigits[v >> 12 & 63];
-    out += kDigits[v >> 6 & 63];
-    out += kDigits[v & 63];
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[v >> 12 & 63];
+    to[2] = kDigits[v >> 6 & 63];
+    to[3] = kDigits[v & 63];
   }
   if (i < n) {
     const uint32_t v = static_cast<uint32_t>(p[i]) << 16 | (i + 1 < n ? static_cast<uint32_t>(p[i + 1]) << 8 : 0);
-    out += kDigits[v >> 18];
-    out += kDigits[v >> 12 & 63];
-    out += i + 1 < n ? kDigits[v >> 6 & 63] : '=';
-    out += '=';
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[v >> 12 & 63];
+    to[2] = i + 1 < n ? kDigits[v >> 6 & 63] : '=';
+    to[3] = '=';
   }
 }
 
 // r.rgb as a zlib stream in r.packed from at on; returns where it ends.
 size_t compress(KittyRenderer& r, size_t at) {
-  // One compressor for every command: making one costs more than a small
-  // rectangle's compression. Raw deflate, the zlib header and checksum put
-  // round it here: gather sums a row shown twice without reading it again.
-  // A small hash table (memLevel 5): it is cleared for every command.
+  // For the whole picture, once a layout: it goes once, and zlib's search
+  // makes it smaller than row_deflate would. Raw deflate, the zlib header
+  // and checksum put round it here: gather sums a row shown twice without
+  // reading it again. A small hash table (memLevel 5).
   static z_stream z{};
   static bool ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) == Z_OK;
   if (!ready) return at;
@@ -60,8 +67,9 @@ size_t compress(KittyRenderer& r, size_t at) {
 
 // The first size bytes of r.packed as commands: the first with keys, those
 // after it only the keys in again and whether more follow. A frame's data
-// must say a=f in every chunk: kitty takes a later chunk without it for a
-// new image's data, and image 1 becomes the rectangle.
+// must say a=f and r=1 in every chunk: kitty takes a later chunk without
+// a=f for a new image's data (image 1 becomes the rectangle), and one
+// without r=1 for a new frame's (the frame shown never gets it).
 void commands(const KittyRenderer& r, size_t size, const std::string& keys, const char* again, std::string& out) {
   // Whole groups of three bytes a chunk, so that no chunk but the last is padded.
   constexpr size_t kBytes = kChunk / 4 * 3;
@@ -106,22 +114,25 @@ void gather(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y
 }
 
 // The same as the rows of a PNG of palette indices, each after its filter
-// byte (none), the palette holding only the colours the rectangle shows:
-// a third of the bytes for the compressor, which most of the time goes to.
+// byte (none), the palette holding only the colours the rectangle shows: a
+// third of the bytes for the compressor. A row that shows the same source
+// row as the one above it is only marked in r.repeat, not made.
 void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y0, int y1) {
   const PixelScaler& s = r.scaler;
   const size_t row_bytes = 1 + static_cast<size_t>(x1 - x0);
   r.rgb.resize(row_bytes * static_cast<size_t>(y1 - y0));
+  r.repeat.assign(static_cast<size_t>(y1 - y0), 0);
   r.palette.clear();
   int16_t entry[256];
   std::fill(entry, entry + 256, int16_t{-1});
   uint8_t* to = r.rgb.data();
   for (int y = y0; y < y1; y++, to += row_bytes) {
-    if (y > y0 && s.src_row[static_cast<size_t>(y)] == s.src_row[static_cast<size_t>(y - 1)]) {
-      std::copy(to - row_bytes, to, to);
+    const int row = s.src_row[static_cast<size_t>(y)];
+    if (y > y0 && row == s.src_row[static_cast<size_t>(y - 1)]) {
+      r.repeat[static_cast<size_t>(y - y0)] = 1;
       continue;
     }
-    const uint8_t* src = f.pixels + static_cast<size_t>(s.src_row[static_cast<size_t>(y)]) * f.w;
+    const uint8_t* src = f.pixels + static_cast<size_t>(row) * f.w;
     uint8_t* p = to;
     *p++ = 0;
     for (int x = x0; x < x1; x++) {
@@ -133,11 +144,16 @@ void gather_indexed(KittyRenderer& r, const PixelFrame& f, int x0, int x1, int y
       *p++ = static_cast<uint8_t>(entry[i]);
     }
   }
-  r.adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), r.rgb.data(), static_cast<uInt>(r.rgb.size())));
 }
 
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int k = 0; k < 4; k++) v[at + static_cast<size_t>(k)] = static_cast<uint8_t>(x >> (24 - 8 * k));
+}
+
+// v at least n bytes long. It is never cut shorter: each rectangle's PNG
+// is written over the last one's, and bytes grown are bytes cleared.
+void grow(std::vector<uint8_t>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
 }
 
 // A PNG chunk of type's data, there from at + 8 on: its length before, its
@@ -145,7 +161,7 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 size_t png_chunk(std::vector<uint8_t>& v, size_t at, const char* type, size_t end) {
   put32(v, at, static_cast<uint32_t>(end - at - 8));
   std::copy(type, type + 4, v.begin() + static_cast<long>(at + 4));
-  v.resize(std::max(v.size(), end + 4));
+  grow(v, end + 4);
   put32(v, end, static_cast<uint32_t>(crc32(0, v.data() + at + 4, static_cast<uInt>(end - at - 4))));
   return end + 4;
 }
@@ -154,14 +170,13 @@ size_t png_chunk(std::vector<uint8_t>& v, size_t at, const char* type, size_t en
 size_t png(KittyRenderer& r, int w, int h) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t>& v = r.packed;
-  v.assign(kSignature, kSignature + 8);
-  v.resize(8 + 8 + 13);
+  grow(v, 8 + 8 + 13 + 4 + 8 + 3 * r.palette.size() + 4);
+  std::copy(kSignature, kSignature + 8, v.begin());
   put32(v, 16, static_cast<uint32_t>(w));
   put32(v, 20, static_cast<uint32_t>(h));
-  const uint8_t head[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, no filter method, not interlaced
+  const uint8_t head[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, the adaptive filters, not interlaced
   std::copy(head, head + 5, v.begin() + 24);
   size_t at = png_chunk(v, 8, "IHDR", 29);
-  v.resize(at + 8 + 3 * r.palette.size());
   uint8_t* p = v.data() + at + 8;
   for (uint32_t c : r.palette) {
     *p++ = static_cast<uint8_t>(c >> 16);
@@ -170,8 +185,10 @@ size_t png(KittyRenderer& r, int w, int h) {
   }
   at = png_chunk(v, at, "PLTE", at + 8 + 3 * r.palette.size());
   const size_t idat = at;
-  at = png_chunk(v, idat, "IDAT", compress(r, idat + 8));
-  v.resize(at + 8);
+  at = png_chunk(
+      v, idat, "IDAT",
+      row_deflate(r.rgb.data(), 1 + static_cast<size_t>(w), static_cast<size_t>(h), r.repeat.data(), v, idat + 8));
+  grow(v, at + 12);
   return png_chunk(v, at, "IEND", at + 8);
 }
 
@@ -233,14 +250,14 @@ int64_t kitty_picture(KittyRenderer& r, const PixelFrame& f, const PixelLayout& 
       any = r.lo[row] < r.hi[row];
     }
     if (!any) continue;
-    changed_runs(s, r.shown, y0, y1, kStep, kJoinSteps, r.runs);
+    changed_runs(s, r.shown, r.lo, r.hi, y0, y1, kStep, kJoinSteps, r.runs);
     for (const PixelRun& run : r.runs) {
       int top = y0, bottom = y1;
       changed_rows(r, run, &top, &bottom);
       if (top == bottom) continue;
       gather_indexed(r, f, run.x0, run.x1, top, bottom);
       commands(r, png(r, run.x1 - run.x0, bottom - top), "a=f,i=1,r=1,q=2,f=100,x=" + n(run.x0) + ",y=" + n(top),
-               "a=f,", out);
+               "a=f,r=1,", out);
       sent += static_cast<int64_t>(run.x1 - run.x0) * (bottom - top);
     }
   }

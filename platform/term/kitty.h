@@ -4,10 +4,11 @@
 // three cells tall, the stretches of each that changed, cut to the rows
 // that changed), written into the image's frame in place. The whole picture
 // goes as 24-bit RGB compressed with zlib; each rectangle as a PNG of 8-bit
-// palette indices, its palette only the colours it shows, so that the
-// compressor reads a third of the bytes. Both are exactly the DAC's
-// colours, carried in base64, in chunks of at most 4096 characters as the
-// protocol wants them (each chunk of a frame's data saying a=f again).
+// palette indices, its palette only the colours it shows, its rows
+// compressed by row_deflate (row_deflate.h: a row shown twice costs a few
+// bytes, and nothing is searched). Both are exactly the DAC's colours,
+// carried in base64, in chunks of at most 4096 characters as the protocol
+// wants them (each chunk of a frame's data saying a=f and r=1 again).
 // Every command asks the terminal not to answer (q=2), so that no answer
 // lands among the keys.
 #pragma once
@@ -24,6 +25,7 @@ struct KittyRenderer {
   std::vector<int> lo, hi;
   std::vector<PixelRun> runs;
   std::vector<uint8_t> rgb;       // the rectangle's pixels
+  std::vector<uint8_t> repeat;    // per row of a rectangle of indices: the row above again
   std::vector<uint32_t> palette;  // the colours of a rectangle of indices
   std::vector<uint8_t> packed;    // the same compressed
   uint32_t adler = 1;             // the pixels' checksum, as the zlib stream ends with it

@@ -1,6 +1,7 @@
 #include "platform/term/pixels.h"
 
 #include <algorithm>
+#include <cstring>
 
 PixelLayout pixel_layout(const PixelShape& shape, int cols, int rows, int width_px, int height_px, int spare_rows,
                          bool to_cells) {
@@ -50,21 +51,33 @@ void scaler_init(PixelScaler& s, const PixelLayout& layout, int src_w, int src_h
 
 bool pixels_changed(PixelShown& shown, const PixelFrame& f, std::vector<int>& lo, std::vector<int>& hi) {
   const size_t n = static_cast<size_t>(f.w) * static_cast<size_t>(f.h);
-  if (shown.rgb.size() != n) shown.known = false;
+  if (shown.rgb.size() != n || shown.index.size() != n) shown.known = false;
+  // A pixel whose index stayed changed only if its index's colour moved.
+  bool moved[256], any_moved = false;
+  for (int i = 0; i < 256; i++) any_moved |= moved[i] = !shown.known || f.rgb[i] != shown.colours[i];
   shown.rgb.resize(n);
+  shown.index.resize(n);
   shown.changed.assign(n, 0);
   lo.assign(static_cast<size_t>(f.h), 0);
   hi.assign(static_cast<size_t>(f.h), 0);
   bool any = false;
   for (int y = 0; y < f.h; y++) {
-    const uint8_t* p = f.pixels + static_cast<size_t>(y) * f.w;
-    uint32_t* s = shown.rgb.data() + static_cast<size_t>(y) * f.w;
+    const size_t at = static_cast<size_t>(y) * f.w;
+    const uint8_t* p = f.pixels + at;
+    const uint8_t* was = shown.index.data() + at;
+    if (!any_moved && std::equal(p, p + f.w, was)) continue;
+    uint32_t* s = shown.rgb.data() + at;
     int first = -1, last = -1;
     for (int x = 0; x < f.w; x++) {
+      if (p[x] == was[x] && !moved[p[x]]) {
+        // Eight at a time where the indices stayed and no colour moved.
+        while (!any_moved && x + 8 < f.w && std::memcmp(p + x + 1, was + x + 1, 8) == 0) x += 8;
+        continue;
+      }
       const uint32_t c = f.rgb[p[x]];
       if (shown.known && s[x] == c) continue;
       s[x] = c;
-      shown.changed[static_cast<size_t>(y) * f.w + x] = 1;
+      shown.changed[at + x] = 1;
       if (first < 0) first = x;
       last = x;
     }
@@ -74,6 +87,8 @@ bool pixels_changed(PixelShown& shown, const PixelFrame& f, std::vector<int>& lo
       any = true;
     }
   }
+  shown.index.assign(f.pixels, f.pixels + n);
+  std::copy(f.rgb, f.rgb + 256, shown.colours);
   shown.known = true;
   return any;
 }
@@ -92,15 +107,16 @@ void pixel_move_to(const PixelLayout& l, int x, int y, std::string& out) {
   out += 'H';
 }
 
-void changed_runs(const PixelScaler& s, const PixelShown& shown, int y0, int y1, int step, int gap,
-                  std::vector<PixelRun>& runs) {
+void changed_runs(const PixelScaler& s, const PixelShown& shown, const std::vector<int>& lo, const std::vector<int>& hi,
+                  int y0, int y1, int step, int gap, std::vector<PixelRun>& runs) {
   runs.clear();
   const int w = s.src_w;
   // The source columns with a change in any of the rows shown.
   std::vector<uint8_t> column(static_cast<size_t>(w), 0);
   for (int row = s.src_row[static_cast<size_t>(y0)]; row <= s.src_row[static_cast<size_t>(y1 - 1)]; row++) {
     const uint8_t* c = shown.changed.data() + static_cast<size_t>(row) * w;
-    for (int x = 0; x < w; x++) column[static_cast<size_t>(x)] |= c[x];
+    for (int x = lo[static_cast<size_t>(row)]; x < hi[static_cast<size_t>(row)]; x++)
+      column[static_cast<size_t>(x)] |= c[x];
   }
   const int width = s.layout.w;
   int last_end = -1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A picture to show: w x h palette indices, and each index's colour as
-// 0xRRGGBB.
+// 0xRRGGBB (all 256 of them).
 struct PixelFrame {
   int w = 0, h = 0;
   const uint8_t* pixels = nullptr;
@@ -54,6 +54,10 @@ struct PixelShown {
   std::vector<uint32_t> rgb;
   std::vector<uint8_t> changed;  // per source pixel, by the last pixels_changed
   bool known = false;
+  // The last frame's indices and colours: under the same colours a pixel
+  // whose index stayed shows what it showed, and a row is compared whole.
+  std::vector<uint8_t> index;
+  uint32_t colours[256] = {};
 };
 
 // The source columns [lo, hi) that changed in each source row since
@@ -65,11 +69,12 @@ bool pixels_changed(PixelShown& shown, const PixelFrame& frame, std::vector<int>
 // changed pixel in layout rows [y0, y1), in whole steps of step pixels
 // from the picture's left edge (the last cut at its right edge); stretches
 // closer than gap steps are joined, since each costs a command of its own.
+// lo and hi are pixels_changed's for shown.
 struct PixelRun {
   int x0, x1;
 };
-void changed_runs(const PixelScaler& s, const PixelShown& shown, int y0, int y1, int step, int gap,
-                  std::vector<PixelRun>& runs);
+void changed_runs(const PixelScaler& s, const PixelShown& shown, const std::vector<int>& lo, const std::vector<int>& hi,
+                  int y0, int y1, int step, int gap, std::vector<PixelRun>& runs);
 
 // The layout's pixel columns [*x0, *x1) that show source columns [c0, c1).
 void scaler_columns(const PixelScaler& s, int c0, int c1, int* x0, int* x1);

@@ -146,14 +146,18 @@ inline void kitty_apply(KittyModel& m, const std::string& stream) {
     if (first.empty()) {
       first = keys;
     } else {
-      // A chunk after the first carries only m and q, and a=f when it goes
-      // on with a frame's data: kitty takes a chunk without it as data of
-      // a new image, which then takes the frame's size in place of image 1.
+      // A chunk after the first carries only m and q, and a=f and r=1 when
+      // it goes on with a frame's data: kitty takes a chunk without a=f as
+      // data of a new image, which then takes the frame's size in place of
+      // image 1, and one without r=1 as data of a new frame, so that the
+      // frame shown never gets the rectangle.
       const bool frame = first["a"] == "f";
       for (const auto& [key, value] : keys)
-        if (key != "m" && key != "q" && !(key == "a" && frame && value == "f"))
+        if (key != "m" && key != "q" && !(frame && key == "a" && value == "f") &&
+            !(frame && key == "r" && value == "1"))
           m.error += "a chunk after the first with " + key + "=" + value + "; ";
       if (frame && keys["a"] != "f") m.error += "a frame's later chunk without a=f; ";
+      if (frame && keys["r"] != "1") m.error += "a frame's later chunk without r=1; ";
     }
     if (semi != std::string::npos) payload += body.substr(semi + 1);
     if (keys["m"] == "1") continue;
